@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace foundation {
+
+// Writes one line to standard error, preceded by the date and time and "name[pid]" of the process,
+// the way the system log of the phone platform prints. A line break inside `line` stays in the line.
+void log(std::string_view line);
+
+// While one exists, log lines are collected in it (the innermost capture wins) instead of being
+// written to standard error, or in addition when `Echo::Yes`. For tests. Main thread only.
+class LogCapture {
+public:
+    enum class Echo { No, Yes };
+    explicit LogCapture(Echo echo = Echo::No);
+    ~LogCapture();
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+
+    // The lines without their prefix, oldest first.
+    const std::vector<std::string>& lines() const { return m_lines; }
+    void clear() { m_lines.clear(); }
+
+private:
+    friend void log(std::string_view);
+    Echo m_echo;
+    std::vector<std::string> m_lines;
+    LogCapture* m_outer = nullptr;
+};
+
+} // namespace foundation

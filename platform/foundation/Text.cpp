@@ -1,0 +1,132 @@
+#include "platform/foundation/Text.h"
+
+namespace foundation {
+
+void appendUtf8(std::string& out, char32_t c)
+{
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+std::size_t decodeUtf8(std::string_view in, char32_t& codePoint, std::size_t& badLength)
+{
+    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(in[i]); };
+    unsigned char lead = byte(0);
+    codePoint = 0xFFFD;
+    badLength = 1;
+    if (lead < 0x80) {
+        codePoint = lead;
+        return 1;
+    }
+    std::size_t length;
+    char32_t value;
+    // The second byte's allowed range depends on the lead (no overlongs, no surrogates, <= U+10FFFF).
+    unsigned char low = 0x80, high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        value = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        value = lead & 0x0F;
+        if (lead == 0xE0)
+            low = 0xA0;
+        if (lead == 0xED)
+            high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        value = lead & 0x07;
+        if (lead == 0xF0)
+            low = 0x90;
+        if (lead == 0xF4)
+            high = 0x8F;
+    } else {
+        return 0;
+    }
+    for (std::size_t i = 1; i < length; ++i) {
+        if (i >= in.size())
+            return 0;
+        unsigned char next = byte(i);
+        if (next < (i == 1 ? low : 0x80) || next > (i == 1 ? high : 0xBF))
+            return 0;
+        value = (value << 6) | (next & 0x3F);
+        badLength = i + 1;
+    }
+    codePoint = value;
+    return length;
+}
+
+std::u16string utf8ToUtf16(std::string_view utf8)
+{
+    std::u16string out;
+    out.reserve(utf8.size());
+    while (!utf8.empty()) {
+        auto first = static_cast<unsigned char>(utf8[0]);
+        if (first < 0x80) {
+            out += static_cast<char16_t>(first);
+            utf8.remove_prefix(1);
+            continue;
+        }
+        char32_t c;
+        std::size_t bad;
+        std::size_t taken = decodeUtf8(utf8, c, bad);
+        if (!taken) {
+            out += u'\uFFFD';
+            utf8.remove_prefix(bad);
+            continue;
+        }
+        if (c >= 0x10000) {
+            c -= 0x10000;
+            out += static_cast<char16_t>(0xD800 + (c >> 10));
+            out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
+        } else {
+            out += static_cast<char16_t>(c);
+        }
+        utf8.remove_prefix(taken);
+    }
+    return out;
+}
+
+std::string utf16ToUtf8(std::u16string_view utf16)
+{
+    std::string out;
+    out.reserve(utf16.size());
+    for (std::size_t i = 0; i < utf16.size(); ++i) {
+        char32_t c = utf16[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 && utf16[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (utf16[i + 1] - 0xDC00);
+            ++i;
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            c = 0xFFFD;
+        }
+        appendUtf8(out, c);
+    }
+    return out;
+}
+
+bool isValidUtf8(std::string_view text)
+{
+    while (!text.empty()) {
+        char32_t c;
+        std::size_t bad;
+        std::size_t taken = decodeUtf8(text, c, bad);
+        if (!taken)
+            return false;
+        text.remove_prefix(taken);
+    }
+    return true;
+}
+
+} // namespace foundation

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "platform/foundation/Data.h"
+#include "platform/graphics/Geometry.h"
+
+#include <filesystem>
+#include <memory>
+#include <span>
+
+typedef struct _cairo_surface cairo_surface_t;
+
+namespace graphics {
+
+class Image;
+using ImagePtr = std::shared_ptr<const Image>;
+
+// An immutable decoded picture: a cairo image surface in premultiplied ARGB32, one pixel per point.
+// Shared freely (ImagePtr); safe to keep on any number of views and layers.
+class Image {
+public:
+    // Largest width or height accepted from outside input.
+    static constexpr int MaximumDimension = 4096;
+
+    // PNG, JPEG and GIF (its first frame) only, recognised by their signatures and decoded by
+    // gdk-pixbuf; no result for any other format, for damaged data, or for a picture wider or
+    // taller than MaximumDimension (refused before its pixels are allocated).
+    static ImagePtr decode(std::span<const std::uint8_t> bytes);
+    static ImagePtr fromFile(const std::filesystem::path& path);
+    // Takes a reference to an ARGB32 image surface (which must not be drawn into afterwards).
+    static ImagePtr fromSurface(cairo_surface_t* surface);
+
+    ~Image();
+    Image(const Image&) = delete;
+    Image& operator=(const Image&) = delete;
+
+    Size size() const;
+    int pixelWidth() const;
+    int pixelHeight() const;
+    cairo_surface_t* surface() const { return m_surface; }
+
+    // The picture as a PNG file's bytes.
+    foundation::Data encodePNG() const;
+
+private:
+    explicit Image(cairo_surface_t* surface);
+    cairo_surface_t* m_surface;
+};
+
+} // namespace graphics

@@ -1,0 +1,39 @@
+#include "platform/foundation/Text.h"
+
+#include <gtest/gtest.h>
+
+using namespace foundation;
+
+namespace {
+
+TEST(Text, RoundTripsEveryPlane)
+{
+    std::string text = "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"; // a é € 😀
+    std::u16string units = utf8ToUtf16(text);
+    EXPECT_EQ(units, (std::u16string { u'a', 0x00E9, 0x20AC, 0xD83D, 0xDE00 }));
+    EXPECT_EQ(utf16ToUtf8(units), text);
+}
+
+TEST(Text, IllFormedInputBecomesReplacementCharacters)
+{
+    struct Case {
+        std::string in;
+        std::u16string out;
+    };
+    const Case cases[] = {
+        { "\xFF", u"\uFFFD" },
+        { "a\xC3", u"a\uFFFD" },                // cut short
+        { "\xC0\xAF", u"\uFFFD\uFFFD" },         // overlong
+        { "\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD" }, // encoded surrogate
+        { "\xE2\x82", u"\uFFFD" },               // one maximal subpart
+        { "\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD" }, // beyond U+10FFFF
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.in));
+        EXPECT_EQ(utf8ToUtf16(c.in), c.out);
+        EXPECT_FALSE(isValidUtf8(c.in));
+    }
+    EXPECT_EQ(utf16ToUtf8(std::u16string { 0xD83D, u'x' }), "\xEF\xBF\xBDx");
+}
+
+} // namespace

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "platform/foundation/Data.h"
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace contacts {
+
+enum class RecordType { Person = 0, Group = 1 };
+
+// The kind of a person record: a human, or an organisation's card.
+enum class Kind { Person, Organization };
+
+enum class StringProperty { FirstName, LastName, Organization, Note };
+enum class MultiStringProperty { Phone, Email, URL };
+
+// A value with the label it is stored under ("work", "home", or any text the writer chose).
+template<typename T> struct Labeled {
+    std::optional<std::string> label;
+    T value;
+    bool operator==(const Labeled&) const = default;
+};
+
+// The components of a postal address, by the keys "Street", "City", "State", "ZIP", "Country" and
+// "CountryCode"; other keys are not stored.
+using AddressComponents = std::map<std::string, std::string>;
+
+using StringMultiValue = std::vector<Labeled<std::string>>;
+using DictionaryMultiValue = std::vector<Labeled<AddressComponents>>;
+
+// One record of the address book, as a vCard holds it. Records are shared between the address book
+// that loaded or received them and their users; an address book writes a record only on save().
+// Properties this class does not model (from cards written by other programs) are kept as they were
+// and written back unchanged if the record is ever rewritten. Main thread only.
+class Record {
+public:
+    // A new, empty person record with a fresh UID, in no address book yet.
+    static std::shared_ptr<Record> createPerson();
+
+    RecordType type() const { return m_type; }
+    const std::string& uid() const { return m_uid; }
+
+    std::optional<Kind> kind() const { return m_kind; }
+    void setKind(Kind kind);
+
+    std::optional<std::string> copyValue(StringProperty property) const;
+    void setValue(StringProperty property, std::string value);
+
+    std::optional<StringMultiValue> copyValue(MultiStringProperty property) const;
+    void setValue(MultiStringProperty property, StringMultiValue value);
+
+    std::optional<DictionaryMultiValue> copyAddresses() const { return m_addresses; }
+    void setAddresses(DictionaryMultiValue value);
+
+    const std::optional<foundation::Data>& imageData() const { return m_imageData; }
+    void setImageData(foundation::Data data);
+
+private:
+    friend class VCardFormat;
+    friend class AddressBook;
+    Record() = default;
+
+    RecordType m_type = RecordType::Person;
+    std::string m_uid;
+    std::optional<Kind> m_kind;
+    std::map<StringProperty, std::string> m_strings;
+    std::map<MultiStringProperty, StringMultiValue> m_multiStrings;
+    std::optional<DictionaryMultiValue> m_addresses;
+    std::optional<foundation::Data> m_imageData;
+    std::vector<std::string> m_otherLines; // unfolded content lines kept verbatim
+    std::string m_version = "4.0";
+
+    // Where the record lives on disk; empty until it has been saved or loaded.
+    std::filesystem::path m_file;
+    bool m_modified = true;
+};
+
+} // namespace contacts

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "platform/contacts/Record.h"
+
+#include <string>
+#include <string_view>
+
+namespace contacts {
+
+// Reading and writing one record as a vCard (RFC 6350).
+//
+// Written cards are vCard 4.0 in UTF-8 with CRLF line ends and lines folded at 75 octets (never
+// inside a UTF-8 sequence). Labelled values share an "itemN." group with an X-ABLabel line; an
+// organisation's card is KIND:org with its name in ORG and FN; the picture is a PHOTO data URI; text
+// values escape backslashes, commas, semicolons and line breaks.
+//
+// Reading tolerates what other programs write in vCard 3.0 and 4.0: labels from X-ABLabel or from
+// TYPE parameters, X-ABShowAs:COMPANY for organisations, PHOTO with ENCODING=b, any letter case in
+// names. Properties that are not modelled are kept verbatim.
+class VCardFormat {
+public:
+    // No result unless the text is valid UTF-8 holding exactly one card.
+    static std::shared_ptr<Record> parse(std::string_view text);
+    static std::string serialize(const Record& record);
+};
+
+} // namespace contacts

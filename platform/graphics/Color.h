@@ -9,11 +9,11 @@ struct Color {
     double blue = 0;
     double alpha = 1;
 
-    static constexpr Color white(double level = 1, double alpha = 1) { return { level, level, level, alpha }; }
-    static constexpr Color black() { return { 0, 0, 0, 1 }; }
-    static constexpr Color clear() { return { 0, 0, 0, 0 }; }
+    static constexpr Color white(double level = 1, double alpha = 1) { return {level, level, level, alpha}; }
+    static constexpr Color black() { return {0, 0, 0, 1}; }
+    static constexpr Color clear() { return {0, 0, 0, 0}; }
 
-    constexpr Color withAlpha(double newAlpha) const { return { red, green, blue, newAlpha }; }
+    constexpr Color withAlpha(double newAlpha) const { return {red, green, blue, newAlpha}; }
 
     bool operator==(const Color&) const = default;
 };

@@ -24,8 +24,8 @@ struct Rect {
 
     constexpr Rect() = default;
     constexpr Rect(double x, double y, double width, double height)
-        : origin { x, y }
-        , size { width, height }
+        : origin {x, y}
+        , size {width, height}
     {
     }
     constexpr Rect(Point origin, Size size)
@@ -40,7 +40,7 @@ struct Rect {
     double maxY() const { return std::max(origin.y, origin.y + size.height); }
     double midX() const { return origin.x + size.width / 2; }
     double midY() const { return origin.y + size.height / 2; }
-    Point center() const { return { midX(), midY() }; }
+    Point center() const { return {midX(), midY()}; }
     bool isEmpty() const { return size.width == 0 || size.height == 0; }
 
     // The left and top edges are inside, the right and bottom edges outside.

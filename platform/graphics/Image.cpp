@@ -13,7 +13,8 @@ namespace {
 const char* formatOf(std::span<const std::uint8_t> bytes)
 {
     auto startsWith = [&](std::string_view signature) {
-        return bytes.size() >= signature.size() && std::memcmp(bytes.data(), signature.data(), signature.size()) == 0;
+        return bytes.size() >= signature.size()
+            && std::memcmp(bytes.data(), signature.data(), signature.size()) == 0;
     };
     if (startsWith("\x89PNG\r\n\x1A\n"))
         return "png";
@@ -69,12 +70,14 @@ ImagePtr Image::decode(std::span<const std::uint8_t> bytes)
     if (!loader)
         return nullptr;
     SizeCheck check;
-    g_signal_connect(loader, "size-prepared", G_CALLBACK(+[](GdkPixbufLoader* l, int width, int height, gpointer data) {
-        if (width <= MaximumDimension && height <= MaximumDimension && width > 0 && height > 0)
-            return;
-        static_cast<SizeCheck*>(data)->tooLarge = true;
-        gdk_pixbuf_loader_set_size(l, 1, 1); // allocate nothing big; the result is thrown away
-    }), &check);
+    g_signal_connect(loader, "size-prepared",
+        G_CALLBACK(+[](GdkPixbufLoader* l, int width, int height, gpointer data) {
+            if (width <= MaximumDimension && height <= MaximumDimension && width > 0 && height > 0)
+                return;
+            static_cast<SizeCheck*>(data)->tooLarge = true;
+            gdk_pixbuf_loader_set_size(l, 1, 1); // allocate nothing big; the result is thrown away
+        }),
+        &check);
 
     bool written = gdk_pixbuf_loader_write(loader, bytes.data(), bytes.size(), nullptr);
     bool closed = gdk_pixbuf_loader_close(loader, nullptr);
@@ -122,7 +125,7 @@ int Image::pixelHeight() const
 
 Size Image::size() const
 {
-    return { double(pixelWidth()), double(pixelHeight()) };
+    return {double(pixelWidth()), double(pixelHeight())};
 }
 
 foundation::Data Image::encodePNG() const

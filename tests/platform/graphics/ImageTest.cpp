@@ -45,7 +45,7 @@ TEST(Image, PngRoundTripKeepsSizeAndPremultipliedPixels)
 {
     auto image = Image::decode(pngOfSize(38, 38));
     ASSERT_TRUE(image);
-    EXPECT_EQ(image->size(), (graphics::Size { 38, 38 }));
+    EXPECT_EQ(image->size(), (graphics::Size {38, 38}));
     EXPECT_EQ(pixel(*image, 5, 5), 0x80800000u); // red at half alpha, premultiplied
 }
 
@@ -53,15 +53,15 @@ TEST(Image, DecodesJpegAndGif)
 {
     auto jpeg = Image::decode(savedAs("jpeg"));
     ASSERT_TRUE(jpeg);
-    EXPECT_EQ(jpeg->size(), (graphics::Size { 3, 2 }));
+    EXPECT_EQ(jpeg->size(), (graphics::Size {3, 2}));
     EXPECT_EQ(pixel(*jpeg, 0, 0) >> 24, 0xFFu);
 
     // The smallest GIF: one transparent pixel.
-    const std::uint8_t gif[] = { 'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF,
-        0x21, 0xF9, 4, 1, 0, 0, 0, 0, 0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 1, 0, 0x3B };
+    const std::uint8_t gif[] = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0, 0, 0, 0xFF, 0xFF,
+        0xFF, 0x21, 0xF9, 4, 1, 0, 0, 0, 0, 0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 1, 0, 0x3B};
     auto decoded = Image::decode(gif);
     ASSERT_TRUE(decoded);
-    EXPECT_EQ(decoded->size(), (graphics::Size { 1, 1 }));
+    EXPECT_EQ(decoded->size(), (graphics::Size {1, 1}));
 }
 
 TEST(Image, RefusesOtherFormatsDamagedDataAndHugePictures)

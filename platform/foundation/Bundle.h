@@ -1,0 +1,19 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+namespace foundation {
+
+// The application's resources: the folder named by $TAMBREL_RESOURCES_DIR when it is set, otherwise
+// the folder "resources" next to the executable. Read afresh on each call.
+class Bundle {
+public:
+    static std::filesystem::path resourcesDirectory();
+    // The path of resource `name` with extension `type` ("Sound1", "wav"; or "Default.png", ""), when
+    // such a regular file exists. Names that would leave the folder are refused.
+    static std::optional<std::filesystem::path> pathForResource(std::string_view name, std::string_view type);
+};
+
+} // namespace foundation

@@ -5,6 +5,7 @@
 #include <libsoup/soup.h>
 
 #include <cstdlib>
+#include <memory>
 #include <strings.h>
 
 namespace testing_support {
@@ -16,6 +17,36 @@ std::optional<std::string> TestHttpServer::Request::header(std::string_view name
             return value;
     }
     return std::nullopt;
+}
+
+TestHttpServer::Reply TestHttpServer::Reply::ok(std::string body, bool withoutLength)
+{
+    Reply reply;
+    reply.body = std::move(body);
+    reply.withoutLength = withoutLength;
+    return reply;
+}
+
+TestHttpServer::Reply TestHttpServer::Reply::withStatus(int status, std::string body)
+{
+    Reply reply;
+    reply.status = status;
+    reply.body = std::move(body);
+    return reply;
+}
+
+TestHttpServer::Reply TestHttpServer::Reply::redirect(int status, std::string location, std::string body)
+{
+    Reply reply = withStatus(status, std::move(body));
+    reply.headers.emplace_back("Location", std::move(location));
+    return reply;
+}
+
+TestHttpServer::Reply TestHttpServer::Reply::never()
+{
+    Reply reply;
+    reply.neverAnswer = true;
+    return reply;
 }
 
 TestHttpServer::TestHttpServer()
@@ -58,14 +89,14 @@ bool TestHttpServer::waitForRequests(std::size_t count) const
     return foundation::RunLoop::main().runUntil([&] { return m_requests.size() >= count; }, 10);
 }
 
-void TestHttpServer::handle(
-    SoupServer*, SoupServerMessage* message, const char* path, GHashTable*, void* data)
+void TestHttpServer::handle(SoupServer*, SoupServerMessage* message, const char*, GHashTable*, void* data)
 {
     auto& self = *static_cast<TestHttpServer*>(data);
     Request request;
     request.method = soup_server_message_get_method(message);
-    request.path = path;
-    if (const char* query = g_uri_get_query(soup_server_message_get_uri(message)))
+    GUri* uri = soup_server_message_get_uri(message);
+    request.path = g_uri_get_path(uri);
+    if (const char* query = g_uri_get_query(uri))
         request.query = query;
     soup_message_headers_foreach(
         soup_server_message_get_request_headers(message),
@@ -76,7 +107,7 @@ void TestHttpServer::handle(
     self.m_requests.push_back(request);
 
     auto route = self.m_routes.find(request.path);
-    Reply reply = route == self.m_routes.end() ? Reply {404, {}, {}, false} : route->second(request);
+    Reply reply = route == self.m_routes.end() ? Reply::withStatus(404) : route->second(request);
     if (reply.neverAnswer) {
         soup_server_message_pause(message);
         return;
@@ -85,8 +116,15 @@ void TestHttpServer::handle(
     SoupMessageHeaders* headers = soup_server_message_get_response_headers(message);
     for (const auto& [name, value] : reply.headers)
         soup_message_headers_append(headers, name.c_str(), value.c_str());
+    if (reply.withoutLength) {
+        // An HTTP/1.0 answer whose body ends when the server closes the connection.
+        soup_server_message_set_http_version(message, SOUP_HTTP_1_0);
+        soup_message_headers_set_encoding(headers, SOUP_ENCODING_EOF);
+    }
     soup_server_message_set_response(
         message, "application/octet-stream", SOUP_MEMORY_COPY, reply.body.data(), reply.body.size());
+    if (reply.withoutLength)
+        soup_message_body_complete(soup_server_message_get_response_body(message));
 }
 
 std::string TestHttpServer::refusingURL()

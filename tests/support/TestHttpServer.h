@@ -21,6 +21,7 @@ namespace testing_support {
 // a route answers 404 with an empty body. Main thread only.
 class TestHttpServer {
 public:
+    // The path and query as the server decoded them; routes match the path.
     struct Request {
         std::string method;
         std::string path;
@@ -37,6 +38,13 @@ public:
         std::vector<std::pair<std::string, std::string>> headers;
         // Hold the request without ever answering (until the server goes).
         bool neverAnswer = false;
+        // Announce no Content-Length: the body ends when the server closes the connection.
+        bool withoutLength = false;
+
+        static Reply ok(std::string body, bool withoutLength = false);
+        static Reply withStatus(int status, std::string body = {});
+        static Reply redirect(int status, std::string location, std::string body = {});
+        static Reply never();
     };
     using Handler = std::function<Reply(const Request&)>;
 

@@ -69,7 +69,7 @@ TEST(HttpConnection, DeliversStatusBodyAndEndWhateverTheStatus)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.status);
         std::string path = "/status" + std::to_string(c.status);
-        server.route(path, TestHttpServer::Reply {c.status, c.body, {}, false});
+        server.route(path, TestHttpServer::Reply::withStatus(c.status, c.body));
         Recorder recorder;
         auto connection = HttpConnection::start(requestFor(server.url(path)), recorder.callbacks());
         ASSERT_TRUE(connection);
@@ -86,8 +86,8 @@ TEST(HttpConnection, DeliversStatusBodyAndEndWhateverTheStatus)
 TEST(HttpConnection, FollowsRedirects)
 {
     TestHttpServer server;
-    server.route("/old", TestHttpServer::Reply {302, "moved", {{"Location", "/new"}}, false});
-    server.route("/new", TestHttpServer::Reply {200, "the new place", {}, false});
+    server.route("/old", TestHttpServer::Reply::redirect(302, "/new", "moved"));
+    server.route("/new", TestHttpServer::Reply::ok("the new place"));
     Recorder recorder;
     auto connection = HttpConnection::start(requestFor(server.url("/old")), recorder.callbacks());
     ASSERT_TRUE(waitUntilEnded(recorder));
@@ -100,7 +100,7 @@ TEST(HttpConnection, FollowsRedirects)
 TEST(HttpConnection, EmptyBodyGivesNoDataCallback)
 {
     TestHttpServer server;
-    server.route("/empty", TestHttpServer::Reply {});
+    server.route("/empty", TestHttpServer::Reply::ok(""));
     Recorder recorder;
     auto connection = HttpConnection::start(requestFor(server.url("/empty")), recorder.callbacks());
     ASSERT_TRUE(waitUntilEnded(recorder));
@@ -134,7 +134,7 @@ TEST(HttpConnection, SendsHeaderFieldsAndTheNoCacheHeadersOnlyForPolicy4)
 TEST(HttpConnection, TimesOutOnTheRunLoopClockWhenTheServerNeverAnswers)
 {
     TestHttpServer server;
-    server.route("/silent", TestHttpServer::Reply {200, {}, {}, true});
+    server.route("/silent", TestHttpServer::Reply::never());
     Recorder recorder;
     auto connection = HttpConnection::start(requestFor(server.url("/silent"), 5), recorder.callbacks());
     ASSERT_TRUE(server.waitForRequests(1));
@@ -166,8 +166,8 @@ TEST(HttpConnection, RefusesSchemesOtherThanHttp)
 TEST(HttpConnection, NoCallbackAfterCancelAndTheCallbacksAreReleased)
 {
     TestHttpServer server;
-    server.route("/a", TestHttpServer::Reply {200, "a", {}, false});
-    server.route("/b", TestHttpServer::Reply {200, "b", {}, false});
+    server.route("/a", TestHttpServer::Reply::ok("a"));
+    server.route("/b", TestHttpServer::Reply::ok("b"));
     Recorder cancelled;
     auto captured = std::make_shared<int>(0);
     std::weak_ptr<int> watch = captured;
@@ -190,8 +190,8 @@ TEST(HttpConnection, NoCallbackAfterCancelAndTheCallbacksAreReleased)
 TEST(HttpConnection, CancelFromTheResponseCallbackStopsTheBody)
 {
     TestHttpServer server;
-    server.route("/body", TestHttpServer::Reply {200, std::string(300000, 'x'), {}, false});
-    server.route("/after", TestHttpServer::Reply {200, "after", {}, false});
+    server.route("/body", TestHttpServer::Reply::ok(std::string(300000, 'x')));
+    server.route("/after", TestHttpServer::Reply::ok("after"));
     Recorder recorder;
     std::shared_ptr<HttpConnection> connection;
     auto callbacks = recorder.callbacks();
@@ -212,7 +212,7 @@ TEST(HttpConnection, CancelFromTheResponseCallbackStopsTheBody)
 TEST(HttpConnection, KeepsItselfAliveWhileTheTransferRunsAndLetsGoAtTheEnd)
 {
     TestHttpServer server;
-    server.route("/x", TestHttpServer::Reply {200, "x", {}, false});
+    server.route("/x", TestHttpServer::Reply::ok("x"));
     Recorder recorder;
     std::weak_ptr<HttpConnection> watch
         = HttpConnection::start(requestFor(server.url("/x")), recorder.callbacks());
@@ -226,7 +226,7 @@ TEST(HttpConnection, KeepsItselfAliveWhileTheTransferRunsAndLetsGoAtTheEnd)
 TEST(HttpConnection, AllowsEightParallelConnectionsToOneHost)
 {
     TestHttpServer server;
-    server.route("/hold", TestHttpServer::Reply {200, {}, {}, true});
+    server.route("/hold", TestHttpServer::Reply::never());
     std::vector<Recorder> recorders(8);
     std::vector<std::shared_ptr<HttpConnection>> connections;
     for (auto& recorder : recorders)

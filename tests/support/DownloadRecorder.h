@@ -1,0 +1,48 @@
+#pragma once
+
+#include "adclient/net/RaVudURLDownload.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+// The owner of downloads in tests: records each callback ("success" or the failure's code) and,
+// like every owner in the ad client, cancels and lets go of the download inside the callback.
+class DownloadRecorder : public std::enable_shared_from_this<DownloadRecorder> {
+public:
+    std::vector<std::string> events;
+    std::shared_ptr<RaVudURLDownload> lastDownload;
+    foundation::Data lastData;
+
+    std::shared_ptr<RaVudURLDownload> makeDownload()
+    {
+        auto download = RaVudURLDownload::create();
+        download->setDelegate(
+            weak_from_this(), &DownloadRecorder::downloadDidSucceed, &DownloadRecorder::downloadDidFail);
+        return download;
+    }
+
+    void downloadDidSucceed(const std::shared_ptr<RaVudURLDownload>& download)
+    {
+        events.push_back("success");
+        finish(download);
+    }
+
+    void downloadDidFail(const std::shared_ptr<RaVudURLDownload>& download)
+    {
+        events.push_back(std::to_string(download->error()->code));
+        finish(download);
+    }
+
+private:
+    void finish(const std::shared_ptr<RaVudURLDownload>& download)
+    {
+        lastData = download->data();
+        lastDownload = download;
+        download->cancel();
+    }
+};
+
+} // namespace testing_support

@@ -113,11 +113,13 @@ void RaVudURLDownload::loadContentsOfURLAtString(const std::optional<std::string
             .didReceiveResponse =
                 [self](const net::HttpResponse& response) {
                     self->m_data.clear();
+                    auto announced = response.expectedContentLength.value_or(0);
                     if (response.statusCode >= 400)
                         self->failWithCode(ErrorHTTPStatus);
-                    else if (response.expectedContentLength.value_or(0)
-                        > static_cast<std::int64_t>(MaximumBodySize))
+                    else if (announced > static_cast<std::int64_t>(MaximumBodySize))
                         self->failWithCode(ErrorTransferFailed);
+                    else if (announced > 0)
+                        self->m_data.reserve(static_cast<std::size_t>(announced));
                 },
             .didReceiveData =
                 [self](std::span<const std::uint8_t> bytes) {

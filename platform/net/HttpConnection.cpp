@@ -45,6 +45,11 @@ bool isSendableHeader(std::string_view name, std::string_view value)
         value.begin(), value.end(), [](char c) { return c == '\r' || c == '\n' || c == '\0'; });
 }
 
+HttpError errorFrom(const GError* error)
+{
+    return {httpErrorCodeFromGError(error), error ? error->message : ""};
+}
+
 // The connection stays alive while libsoup holds one of these for a pending operation.
 using Token = std::shared_ptr<HttpConnection>;
 } // namespace
@@ -110,18 +115,14 @@ void HttpConnection::didSend(GObject* source, GAsyncResult* result, void* data)
 {
     std::unique_ptr<Token> token(static_cast<Token*>(data));
     HttpConnection& self = **token;
-    GError* error = nullptr;
+    g_autoptr(GError) error = nullptr;
     GInputStream* stream = soup_session_send_finish(SOUP_SESSION(source), result, &error);
     if (!self.isRunning()) {
-        if (stream)
-            g_object_unref(stream);
-        g_clear_error(&error);
+        g_clear_object(&stream);
         return;
     }
     if (!stream) {
-        HttpError failure {httpErrorCodeFromGError(error), error ? error->message : ""};
-        g_clear_error(&error);
-        self.fail(std::move(failure));
+        self.fail(errorFrom(error));
         return;
     }
     self.m_stream = stream;
@@ -153,24 +154,17 @@ void HttpConnection::didRead(GObject* source, GAsyncResult* result, void* data)
 {
     std::unique_ptr<Token> token(static_cast<Token*>(data));
     HttpConnection& self = **token;
-    GError* error = nullptr;
-    GBytes* bytes = g_input_stream_read_bytes_finish(G_INPUT_STREAM(source), result, &error);
-    if (!self.isRunning()) {
-        if (bytes)
-            g_bytes_unref(bytes);
-        g_clear_error(&error);
+    g_autoptr(GError) error = nullptr;
+    g_autoptr(GBytes) bytes = g_input_stream_read_bytes_finish(G_INPUT_STREAM(source), result, &error);
+    if (!self.isRunning())
         return;
-    }
     if (!bytes) {
-        HttpError failure {httpErrorCodeFromGError(error), error ? error->message : ""};
-        g_clear_error(&error);
-        self.fail(std::move(failure));
+        self.fail(errorFrom(error));
         return;
     }
     gsize size = 0;
     auto* chunk = static_cast<const std::uint8_t*>(g_bytes_get_data(bytes, &size));
     if (size == 0) {
-        g_bytes_unref(bytes);
         self.finish();
         return;
     }
@@ -178,7 +172,6 @@ void HttpConnection::didRead(GObject* source, GAsyncResult* result, void* data)
     auto callbacks = self.m_callbacks;
     if (callbacks->didReceiveData)
         callbacks->didReceiveData({chunk, size});
-    g_bytes_unref(bytes);
     if (self.isRunning())
         self.readNextChunk();
 }

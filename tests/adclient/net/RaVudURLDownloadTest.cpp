@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 
 using foundation::RunLoop;
@@ -107,7 +108,13 @@ TEST_F(RaVudURLDownloadTest, SendsTheUserAgentAndTheDeviceIdentifier)
         EXPECT_EQ(request.header("User-Agent"), expected);
         EXPECT_EQ(request.header("Cache-Control"), std::nullopt);
     }
-    EXPECT_EQ(server.requests()[0].header("X-RAVUD-ISU"), "0123456789abcdef0123456789abcdef01234567");
+    // libsoup keeps the spelling of names it does not know; "USER-AGENT" goes out in its usual
+    // spelling, and header names are case-insensitive.
+    const auto& first = server.requests()[0].headers;
+    EXPECT_NE(
+        std::find(first.begin(), first.end(),
+            std::pair<std::string, std::string>("X-RAVUD-ISU", "0123456789abcdef0123456789abcdef01234567")),
+        first.end());
     EXPECT_EQ(server.requests()[1].header("X-RAVUD-ISU"), std::nullopt);
 }
 
@@ -199,7 +206,7 @@ TEST_F(RaVudURLDownloadTest, BodyOverSixteenMebibytesFails)
         ASSERT_TRUE(waitForCallback());
         EXPECT_EQ(owner->events, std::vector<std::string> {c.event});
     }
-    EXPECT_EQ(owner->lastData.size(), 0u); // the failed one kept nothing beyond the limit
+    EXPECT_EQ(owner->lastData.size(), 0u); // refused at the response head, before any of the body
 }
 
 TEST_F(RaVudURLDownloadTest, TheConnectionKeepsTheDownloadAliveUntilTheCallback)

@@ -14,7 +14,8 @@ bool isAllowedInURL(std::string_view text)
         auto c = static_cast<unsigned char>(text[i]);
         if (c <= 0x20 || c >= 0x7F || std::strchr("\"<>\\^`{|}", c))
             return false;
-        if (c == '%' && (i + 2 >= text.size() || !std::isxdigit(static_cast<unsigned char>(text[i + 1]))
+        if (c == '%'
+            && (i + 2 >= text.size() || !std::isxdigit(static_cast<unsigned char>(text[i + 1]))
                 || !std::isxdigit(static_cast<unsigned char>(text[i + 2]))))
             return false;
     }
@@ -56,6 +57,16 @@ URL URL::fileURL(const std::filesystem::path& path)
     auto url = fromString(text ? text : "file:///");
     g_free(text);
     return *url;
+}
+
+std::optional<std::filesystem::path> URL::filePath() const
+{
+    char* path = g_filename_from_uri(m_string.c_str(), nullptr, nullptr);
+    if (!path)
+        return std::nullopt;
+    std::filesystem::path result(path);
+    g_free(path);
+    return result;
 }
 
 } // namespace foundation

@@ -19,6 +19,8 @@ public:
     static std::optional<URL> fromString(std::string_view text);
     // "file://" URL of an absolute path, with the path's characters escaped as needed.
     static URL fileURL(const std::filesystem::path& path);
+    // The local path of a "file:" URL with escapes decoded; no result for any other URL.
+    std::optional<std::filesystem::path> filePath() const;
 
     const std::string& absoluteString() const { return m_string; }
     const std::string& scheme() const { return m_scheme; }

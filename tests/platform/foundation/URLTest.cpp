@@ -71,3 +71,11 @@ TEST(URL, FileURLOfAPathEscapesIt)
 }
 
 } // namespace
+
+TEST(URLFilePath, RoundTripsThroughFileURLs)
+{
+    auto url = foundation::URL::fileURL("/tmp/a b/Sound1.wav");
+    EXPECT_EQ(url.absoluteString(), "file:///tmp/a%20b/Sound1.wav");
+    EXPECT_EQ(url.filePath(), std::filesystem::path("/tmp/a b/Sound1.wav"));
+    EXPECT_FALSE(foundation::URL::fromString("http://example.com/a")->filePath());
+}

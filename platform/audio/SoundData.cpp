@@ -66,7 +66,7 @@ SoundDataPtr SoundData::loadWAV(const std::filesystem::path& path)
     return fromSamples(std::move(samples));
 }
 
-bool writeWAV(const std::filesystem::path& path, std::span<const std::int16_t> interleaved)
+bool writeWAV(const std::filesystem::path& path, std::span<const std::int16_t> interleaved, int channels, int sampleRate)
 {
     std::uint32_t dataBytes = std::uint32_t(interleaved.size() * sizeof(std::int16_t));
     foundation::Data out;
@@ -78,10 +78,10 @@ bool writeWAV(const std::filesystem::path& path, std::span<const std::int16_t> i
     text("fmt ");
     appendLittleEndian(out, 16, 4);
     appendLittleEndian(out, 1, 2); // PCM
-    appendLittleEndian(out, Channels, 2);
-    appendLittleEndian(out, SampleRate, 4);
-    appendLittleEndian(out, SampleRate * Channels * 2, 4);
-    appendLittleEndian(out, Channels * 2, 2);
+    appendLittleEndian(out, std::uint32_t(channels), 2);
+    appendLittleEndian(out, std::uint32_t(sampleRate), 4);
+    appendLittleEndian(out, std::uint32_t(sampleRate * channels * 2), 4);
+    appendLittleEndian(out, std::uint32_t(channels * 2), 2);
     appendLittleEndian(out, 16, 2);
     text("data");
     appendLittleEndian(out, dataBytes, 4);

@@ -34,7 +34,8 @@ private:
 
 using SoundDataPtr = std::shared_ptr<const SoundData>;
 
-// Writes interleaved samples of the mixing format as a 16-bit PCM WAV file (atomically).
-bool writeWAV(const std::filesystem::path& path, std::span<const std::int16_t> interleaved);
+// Writes interleaved 16-bit samples as a PCM WAV file (atomically); by default in the mixing format.
+bool writeWAV(const std::filesystem::path& path, std::span<const std::int16_t> interleaved, int channels = Channels,
+    int sampleRate = SampleRate);
 
 } // namespace audio

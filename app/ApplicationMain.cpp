@@ -1,0 +1,106 @@
+#include "app/ApplicationMain.h"
+
+#include "platform/audio/SystemSounds.h"
+#include "platform/foundation/ManualClock.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/HeadlessScript.h"
+
+#include <glib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace {
+
+struct Options {
+    bool headless = false;
+    std::optional<std::filesystem::path> script;
+    std::optional<std::filesystem::path> audioOut;
+};
+
+constexpr const char* Usage = "usage: tambrel --headless --script FILE [--audio-out WAV]\n";
+
+std::optional<Options> parse(int argc, char** argv)
+{
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view argument = argv[i];
+        auto value = [&]() -> std::optional<std::filesystem::path> {
+            if (i + 1 >= argc)
+                return std::nullopt;
+            return std::filesystem::path(argv[++i]);
+        };
+        if (argument == "--headless") {
+            options.headless = true;
+        } else if (argument == "--script") {
+            options.script = value();
+            if (!options.script)
+                return std::nullopt;
+        } else if (argument == "--audio-out") {
+            options.audioOut = value();
+            if (!options.audioOut)
+                return std::nullopt;
+        } else {
+            return std::nullopt;
+        }
+    }
+    return options;
+}
+
+// Before the manual clock moves, work that runs in real time gets its turn: what is ready on the GLib
+// main context now (network replies, for instance) is dispatched.
+void settleRealTimeWork()
+{
+    while (g_main_context_iteration(nullptr, FALSE)) { }
+}
+
+int runHeadless(const Options& options, const std::function<std::shared_ptr<ui::ApplicationDelegate>()>& makeDelegate)
+{
+    std::string error;
+    auto script = ui::HeadlessScript::load(*options.script, error);
+    if (!script) {
+        std::fprintf(stderr, "tambrel: %s\n", error.c_str());
+        return 2;
+    }
+    foundation::RunLoop::main().useClock(std::make_shared<foundation::ManualClock>());
+    auto& sounds = audio::SystemSounds::shared();
+    sounds.useClockOutput();
+    if (options.audioOut)
+        sounds.startCapture();
+
+    ui::Application& application = ui::Application::shared();
+    application.launch(makeDelegate());
+    script->setSettle(settleRealTimeWork);
+    auto failure = script->run();
+    int status = 0;
+    if (failure) {
+        std::fprintf(stderr, "tambrel: %s\n", failure->c_str());
+        status = 1;
+    }
+    if (options.audioOut && !audio::writeWAV(*options.audioOut, sounds.capturedSamples())) {
+        std::fprintf(stderr, "tambrel: cannot write %s\n", options.audioOut->c_str());
+        status = 1;
+    }
+    application.terminate();
+    return status;
+}
+
+} // namespace
+
+int applicationMain(int argc, char** argv, const std::function<std::shared_ptr<ui::ApplicationDelegate>()>& makeDelegate)
+{
+    auto options = parse(argc, argv);
+    if (!options || (options->headless != options->script.has_value()) || (options->audioOut && !options->headless)) {
+        std::fputs(Usage, stderr);
+        return 2;
+    }
+    if (!options->headless) {
+        std::fputs("tambrel: the desktop window is not part of this build yet; run the headless mode.\n", stderr);
+        std::fputs(Usage, stderr);
+        return 2;
+    }
+    return runHeadless(*options, makeDelegate);
+}

@@ -1,0 +1,91 @@
+#include "app/ApplicationMain.h"
+#include "app/MainViewController.h"
+#include "app/TambrelAppDelegate.h"
+#include "platform/audio/SoundData.h"
+#include "platform/foundation/Files.h"
+#include "platform/graphics/Image.h"
+
+#include "tests/support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+// Strength of `frequency` in a stretch of the left channel (Goertzel).
+double strength(const std::vector<std::int16_t>& stereo, std::size_t firstFrame, std::size_t frames, double frequency)
+{
+    double coefficient = 2 * std::cos(2 * std::numbers::pi * frequency / audio::SampleRate);
+    double previous = 0, beforePrevious = 0;
+    for (std::size_t i = firstFrame; i < firstFrame + frames && i * 2 < stereo.size(); ++i) {
+        double current = stereo[i * 2] + coefficient * previous - beforePrevious;
+        beforePrevious = previous;
+        previous = current;
+    }
+    return std::sqrt(previous * previous + beforePrevious * beforePrevious - coefficient * previous * beforePrevious);
+}
+
+int run(std::vector<std::string> arguments)
+{
+    std::vector<char*> argv;
+    static std::string program = "tambrel";
+    argv.push_back(program.data());
+    for (auto& argument : arguments)
+        argv.push_back(argument.data());
+    return applicationMain(int(argv.size()), argv.data(), [] { return std::make_shared<TambrelAppDelegate>(); });
+}
+
+TEST(HeadlessRun, EachPadIsSeenAndHeard)
+{
+    setenv("TAMBREL_RESOURCES_DIR", TAMBREL_SOURCE_RESOURCES, 1);
+    auto folder = testing_support::makeTemporaryDirectory();
+    std::string script = "screenshot " + (folder / "idle.png").string() + "\n";
+    for (int pad = 1; pad <= 8; ++pad) {
+        graphics::Point centre = MainViewController::Pads[std::size_t(pad - 1)].frame.center();
+        script += "down " + std::to_string(centre.x) + " " + std::to_string(centre.y) + "\n";
+        script += "screenshot " + (folder / ("pad" + std::to_string(pad) + ".png")).string() + "\n";
+        script += "up\nwait 1.5\n";
+    }
+    ASSERT_TRUE(foundation::files::writeAtomically(folder / "script.txt", foundation::dataFromString(script)));
+
+    ASSERT_EQ(run({ "--headless", "--script", (folder / "script.txt").string(), "--audio-out", (folder / "pads.wav").string() }), 0);
+
+    auto idle = graphics::Image::fromFile(folder / "idle.png");
+    ASSERT_TRUE(idle);
+    EXPECT_EQ(idle->size(), (graphics::Size { 480, 320 }));
+    for (int pad = 1; pad <= 8; ++pad)
+        EXPECT_TRUE(graphics::Image::fromFile(folder / ("pad" + std::to_string(pad) + ".png"))) << pad;
+
+    auto mix = audio::SoundData::loadWAV(folder / "pads.wav");
+    ASSERT_TRUE(mix);
+    EXPECT_EQ(mix->frameCount(), std::size_t(audio::SampleRate) * 12);
+    std::vector<std::int16_t> samples(mix->samples().begin(), mix->samples().end());
+    const double scale[] = { 261.63, 293.66, 329.63, 392.00, 440.00, 523.25, 587.33, 659.26 };
+    for (int pad = 1; pad <= 8; ++pad) {
+        SCOPED_TRACE(pad);
+        std::size_t start = std::size_t((pad - 1) * 1.5 * audio::SampleRate);
+        int strongest = 0;
+        for (int candidate = 1; candidate <= 8; ++candidate) {
+            if (strength(samples, start, audio::SampleRate / 2, scale[candidate - 1])
+                > strength(samples, start, audio::SampleRate / 2, scale[strongest]))
+                strongest = candidate - 1;
+        }
+        EXPECT_EQ(strongest + 1, pad);
+    }
+}
+
+TEST(HeadlessRun, RefusesBadCommandLinesAndScripts)
+{
+    EXPECT_EQ(run({}), 2);
+    EXPECT_EQ(run({ "--headless" }), 2);
+    EXPECT_EQ(run({ "--script" }), 2);
+    EXPECT_EQ(run({ "--bogus" }), 2);
+    auto folder = testing_support::makeTemporaryDirectory();
+    ASSERT_TRUE(foundation::files::writeAtomically(folder / "bad.txt", foundation::dataFromString("fly 1 2\n")));
+    EXPECT_EQ(run({ "--headless", "--script", (folder / "bad.txt").string() }), 2);
+    EXPECT_EQ(run({ "--headless", "--script", (folder / "missing.txt").string() }), 2);
+}
+
+} // namespace

@@ -57,7 +57,8 @@ void settleRealTimeWork()
     while (g_main_context_iteration(nullptr, FALSE)) { }
 }
 
-int runHeadless(const Options& options, const std::function<std::shared_ptr<ui::ApplicationDelegate>()>& makeDelegate)
+int runHeadless(
+    const Options& options, const std::function<std::shared_ptr<ui::ApplicationDelegate>()>& makeDelegate)
 {
     std::string error;
     auto script = ui::HeadlessScript::load(*options.script, error);
@@ -90,15 +91,18 @@ int runHeadless(const Options& options, const std::function<std::shared_ptr<ui::
 
 } // namespace
 
-int applicationMain(int argc, char** argv, const std::function<std::shared_ptr<ui::ApplicationDelegate>()>& makeDelegate)
+int applicationMain(
+    int argc, char** argv, const std::function<std::shared_ptr<ui::ApplicationDelegate>()>& makeDelegate)
 {
     auto options = parse(argc, argv);
-    if (!options || (options->headless != options->script.has_value()) || (options->audioOut && !options->headless)) {
+    if (!options || (options->headless != options->script.has_value())
+        || (options->audioOut && !options->headless)) {
         std::fputs(Usage, stderr);
         return 2;
     }
     if (!options->headless) {
-        std::fputs("tambrel: the desktop window is not part of this build yet; run the headless mode.\n", stderr);
+        std::fputs(
+            "tambrel: the desktop window is not part of this build yet; run the headless mode.\n", stderr);
         std::fputs(Usage, stderr);
         return 2;
     }

@@ -11,4 +11,5 @@
 //   tambrel --headless --script FILE [--audio-out WAV]
 //       without a window, on a manual clock: runs the script's commands (see ui::HeadlessScript) and
 //       writes everything the sound layer mixed to WAV.
-int applicationMain(int argc, char** argv, const std::function<std::shared_ptr<ui::ApplicationDelegate>()>& makeDelegate);
+int applicationMain(
+    int argc, char** argv, const std::function<std::shared_ptr<ui::ApplicationDelegate>()>& makeDelegate);

@@ -14,7 +14,7 @@ void MainViewController::loadView()
     setView(m_mainView);
     m_mainView->setBackgroundColor(graphics::Color::black());
 
-    auto background = std::make_shared<ui::ImageView>(graphics::Rect { 0, 0, 480, 320 });
+    auto background = std::make_shared<ui::ImageView>(graphics::Rect {0, 0, 480, 320});
     background->setImage(ui::imageNamed("Default.png"));
     m_mainView->addSubview(background);
 

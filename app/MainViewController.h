@@ -20,16 +20,16 @@ public:
         const char* soundResource;
     };
     // Pads 1 to 8: 95 × 138 each, 8 points apart in a row, 15 points between the rows.
-    static constexpr std::array<Pad, PadCount> Pads { {
-        { { 63, 15, 95, 138 }, "Sound1" },
-        { { 166, 15, 95, 138 }, "Sound2" },
-        { { 269, 15, 95, 138 }, "Sound3" },
-        { { 372, 15, 95, 138 }, "Sound4" },
-        { { 63, 168, 95, 138 }, "Sound5" },
-        { { 166, 168, 95, 138 }, "Sound6" },
-        { { 269, 168, 95, 138 }, "Sound7" },
-        { { 372, 168, 95, 138 }, "Sound8" },
-    } };
+    static constexpr std::array<Pad, PadCount> Pads {{
+        {{63, 15, 95, 138}, "Sound1"},
+        {{166, 15, 95, 138}, "Sound2"},
+        {{269, 15, 95, 138}, "Sound3"},
+        {{372, 15, 95, 138}, "Sound4"},
+        {{63, 168, 95, 138}, "Sound5"},
+        {{166, 168, 95, 138}, "Sound6"},
+        {{269, 168, 95, 138}, "Sound7"},
+        {{372, 168, 95, 138}, "Sound8"},
+    }};
 
     void loadView() override;
     void touchesBegan(const ui::TouchSet& touches, const ui::Event& event) override;

@@ -30,7 +30,7 @@ void ComposePadScreenAtScale2(benchmark::State& state)
 {
     auto delegate = launch();
     ui::Window& window = *delegate->window();
-    ui::Application::shared().fingerDown(1, { 213, 237 }); // one pad pressed, its overlay at half opacity
+    ui::Application::shared().fingerDown(1, {213, 237}); // one pad pressed, its overlay at half opacity
     cairo_surface_t* frame = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 960, 640);
     for (auto _ : state)
         ui::Compositor::renderScreen(window, frame, 2);
@@ -44,7 +44,7 @@ void TouchToMixer(benchmark::State& state)
     auto delegate = launch();
     auto& mixer = audio::SystemSounds::shared().mixer();
     for (auto _ : state) {
-        ui::Application::shared().fingerDown(1, { 213, 237 }); // through hit testing to touchesBegan and play
+        ui::Application::shared().fingerDown(1, {213, 237}); // through hit testing to touchesBegan and play
         benchmark::DoNotOptimize(mixer.startCount());
         state.PauseTiming();
         ui::Application::shared().fingerUp(1);

@@ -15,7 +15,8 @@
 namespace {
 
 // Strength of `frequency` in a stretch of the left channel (Goertzel).
-double strength(const std::vector<std::int16_t>& stereo, std::size_t firstFrame, std::size_t frames, double frequency)
+double strength(
+    const std::vector<std::int16_t>& stereo, std::size_t firstFrame, std::size_t frames, double frequency)
 {
     double coefficient = 2 * std::cos(2 * std::numbers::pi * frequency / audio::SampleRate);
     double previous = 0, beforePrevious = 0;
@@ -24,7 +25,8 @@ double strength(const std::vector<std::int16_t>& stereo, std::size_t firstFrame,
         beforePrevious = previous;
         previous = current;
     }
-    return std::sqrt(previous * previous + beforePrevious * beforePrevious - coefficient * previous * beforePrevious);
+    return std::sqrt(
+        previous * previous + beforePrevious * beforePrevious - coefficient * previous * beforePrevious);
 }
 
 int run(std::vector<std::string> arguments)
@@ -34,7 +36,8 @@ int run(std::vector<std::string> arguments)
     argv.push_back(program.data());
     for (auto& argument : arguments)
         argv.push_back(argument.data());
-    return applicationMain(int(argv.size()), argv.data(), [] { return std::make_shared<TambrelAppDelegate>(); });
+    return applicationMain(
+        int(argv.size()), argv.data(), [] { return std::make_shared<TambrelAppDelegate>(); });
 }
 
 TEST(HeadlessRun, EachPadIsSeenAndHeard)
@@ -48,13 +51,16 @@ TEST(HeadlessRun, EachPadIsSeenAndHeard)
         script += "screenshot " + (folder / ("pad" + std::to_string(pad) + ".png")).string() + "\n";
         script += "up\nwait 1.5\n";
     }
-    ASSERT_TRUE(foundation::files::writeAtomically(folder / "script.txt", foundation::dataFromString(script)));
+    ASSERT_TRUE(
+        foundation::files::writeAtomically(folder / "script.txt", foundation::dataFromString(script)));
 
-    ASSERT_EQ(run({ "--headless", "--script", (folder / "script.txt").string(), "--audio-out", (folder / "pads.wav").string() }), 0);
+    ASSERT_EQ(run({"--headless", "--script", (folder / "script.txt").string(), "--audio-out",
+                  (folder / "pads.wav").string()}),
+        0);
 
     auto idle = graphics::Image::fromFile(folder / "idle.png");
     ASSERT_TRUE(idle);
-    EXPECT_EQ(idle->size(), (graphics::Size { 480, 320 }));
+    EXPECT_EQ(idle->size(), (graphics::Size {480, 320}));
     for (int pad = 1; pad <= 8; ++pad)
         EXPECT_TRUE(graphics::Image::fromFile(folder / ("pad" + std::to_string(pad) + ".png"))) << pad;
 
@@ -62,7 +68,7 @@ TEST(HeadlessRun, EachPadIsSeenAndHeard)
     ASSERT_TRUE(mix);
     EXPECT_EQ(mix->frameCount(), std::size_t(audio::SampleRate) * 12);
     std::vector<std::int16_t> samples(mix->samples().begin(), mix->samples().end());
-    const double scale[] = { 261.63, 293.66, 329.63, 392.00, 440.00, 523.25, 587.33, 659.26 };
+    const double scale[] = {261.63, 293.66, 329.63, 392.00, 440.00, 523.25, 587.33, 659.26};
     for (int pad = 1; pad <= 8; ++pad) {
         SCOPED_TRACE(pad);
         std::size_t start = std::size_t((pad - 1) * 1.5 * audio::SampleRate);
@@ -79,13 +85,14 @@ TEST(HeadlessRun, EachPadIsSeenAndHeard)
 TEST(HeadlessRun, RefusesBadCommandLinesAndScripts)
 {
     EXPECT_EQ(run({}), 2);
-    EXPECT_EQ(run({ "--headless" }), 2);
-    EXPECT_EQ(run({ "--script" }), 2);
-    EXPECT_EQ(run({ "--bogus" }), 2);
+    EXPECT_EQ(run({"--headless"}), 2);
+    EXPECT_EQ(run({"--script"}), 2);
+    EXPECT_EQ(run({"--bogus"}), 2);
     auto folder = testing_support::makeTemporaryDirectory();
-    ASSERT_TRUE(foundation::files::writeAtomically(folder / "bad.txt", foundation::dataFromString("fly 1 2\n")));
-    EXPECT_EQ(run({ "--headless", "--script", (folder / "bad.txt").string() }), 2);
-    EXPECT_EQ(run({ "--headless", "--script", (folder / "missing.txt").string() }), 2);
+    ASSERT_TRUE(
+        foundation::files::writeAtomically(folder / "bad.txt", foundation::dataFromString("fly 1 2\n")));
+    EXPECT_EQ(run({"--headless", "--script", (folder / "bad.txt").string()}), 2);
+    EXPECT_EQ(run({"--headless", "--script", (folder / "missing.txt").string()}), 2);
 }
 
 } // namespace

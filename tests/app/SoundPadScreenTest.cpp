@@ -23,7 +23,8 @@ std::vector<std::int16_t> soundSamples(int pad)
 {
     auto path = foundation::Bundle::pathForResource("Sound" + std::to_string(pad), "wav");
     auto sound = path ? audio::SoundData::loadWAV(*path) : nullptr;
-    return sound ? std::vector<std::int16_t>(sound->samples().begin(), sound->samples().end()) : std::vector<std::int16_t> {};
+    return sound ? std::vector<std::int16_t>(sound->samples().begin(), sound->samples().end())
+                 : std::vector<std::int16_t> {};
 }
 
 TEST_F(SoundPadScreen, LaunchShowsTheScreenInAKeyVisibleWindow)
@@ -32,7 +33,7 @@ TEST_F(SoundPadScreen, LaunchShowsTheScreenInAKeyVisibleWindow)
     ASSERT_TRUE(window);
     EXPECT_TRUE(window->isKeyWindow());
     EXPECT_FALSE(window->isHidden());
-    EXPECT_EQ(window->frame(), (Rect { 0, 0, 320, 480 }));
+    EXPECT_EQ(window->frame(), (Rect {0, 0, 320, 480}));
     ui::NavigationController* navigation = delegate->navigationController();
     ASSERT_EQ(window->subviews().size(), 1u);
     EXPECT_EQ(window->subviews()[0], navigation->view());
@@ -43,12 +44,12 @@ TEST_F(SoundPadScreen, LaunchShowsTheScreenInAKeyVisibleWindow)
 
     ui::View& mainView = *screen().mainView();
     EXPECT_EQ(screen().view().get(), &mainView);
-    EXPECT_EQ(mainView.frame(), (Rect { 0, 0, 480, 320 }));
+    EXPECT_EQ(mainView.frame(), (Rect {0, 0, 480, 320}));
     EXPECT_EQ(mainView.backgroundColor(), graphics::Color::black());
     ASSERT_EQ(mainView.subviews().size(), 9u);
     auto* background = dynamic_cast<ui::ImageView*>(mainView.subviews()[0].get());
     ASSERT_TRUE(background);
-    EXPECT_EQ(background->frame(), (Rect { 0, 0, 480, 320 }));
+    EXPECT_EQ(background->frame(), (Rect {0, 0, 480, 320}));
     EXPECT_EQ(background->image(), ui::imageNamed("Default.png"));
     for (int pad = 1; pad <= 8; ++pad) {
         SCOPED_TRACE(pad);
@@ -64,10 +65,10 @@ TEST_F(SoundPadScreen, LaunchShowsTheScreenInAKeyVisibleWindow)
 
 TEST_F(SoundPadScreen, TouchOnPadSixShowsThePressedPictureAndPlaysSoundSix)
 {
-    app().fingerDown(1, { 213, 237 });
+    app().fingerDown(1, {213, 237});
     ui::ImageView* overlay = screen().soundPressed(6);
     ASSERT_TRUE(overlay);
-    EXPECT_EQ(overlay->frame(), (Rect { 166, 168, 95, 138 }));
+    EXPECT_EQ(overlay->frame(), (Rect {166, 168, 95, 138}));
     EXPECT_EQ(overlay->alpha(), 0.5);
     EXPECT_EQ(overlay->image(), ui::imageNamed("SoundPressed.png"));
     EXPECT_FALSE(overlay->isUserInteractionEnabled());
@@ -81,15 +82,15 @@ TEST_F(SoundPadScreen, TouchOnPadSixShowsThePressedPictureAndPlaysSoundSix)
     ASSERT_EQ(mix.size(), std::size_t(audio::SampleRate / 2 * audio::Channels));
     EXPECT_TRUE(std::equal(mix.begin(), mix.end(), sound6.begin()));
 
-    app().fingerUp(1, { 213, 237 });
+    app().fingerUp(1, {213, 237});
     EXPECT_EQ(overlay->superview(), nullptr);
     EXPECT_EQ(screen().soundPressed(6), overlay); // the slot keeps its reference
 }
 
 TEST_F(SoundPadScreen, TouchesBetweenPadsOrOnTheBackgroundDoNothing)
 {
-    for (Point point : { Point { 160, 50 }, Point { 20, 20 }, Point { 213, 160 }, Point { 470, 310 }, Point { 62.9, 15 },
-             Point { 158, 100 } }) {
+    for (Point point : {Point {160, 50}, Point {20, 20}, Point {213, 160}, Point {470, 310}, Point {62.9, 15},
+             Point {158, 100}}) {
         SCOPED_TRACE(point.x);
         tap(point);
     }
@@ -98,7 +99,7 @@ TEST_F(SoundPadScreen, TouchesBetweenPadsOrOnTheBackgroundDoNothing)
     EXPECT_EQ(screen().mainView()->subviews().size(), 9u);
     EXPECT_EQ(audio::SystemSounds::shared().mixer().startCount(), 0u);
 
-    tap({ 63, 15 }); // the top left corner belongs to pad 1
+    tap({63, 15}); // the top left corner belongs to pad 1
     EXPECT_NE(screen().soundPressed(1), nullptr);
 }
 
@@ -145,7 +146,9 @@ TEST_F(SoundPadScreen, TheSamePadAgainOverlapsItsEarlierSound)
 TEST_F(SoundPadScreen, OnlyLandscapeLeftAndMemoryWarningsKeepEverything)
 {
     for (int value = 0; value <= 6; ++value)
-        EXPECT_EQ(screen().shouldAutorotateToInterfaceOrientation(ui::InterfaceOrientation(value)), value == 4) << value;
+        EXPECT_EQ(
+            screen().shouldAutorotateToInterfaceOrientation(ui::InterfaceOrientation(value)), value == 4)
+            << value;
 
     tap(centerOf(4));
     ui::ImageView* overlay = screen().soundPressed(4);
@@ -165,7 +168,8 @@ TEST_F(SoundPadScreen, OnlyLandscapeLeftAndMemoryWarningsKeepEverything)
 // Pixel of a picture, as 0xAARRGGBB premultiplied.
 std::uint32_t pixel(const graphics::Image& image, int x, int y)
 {
-    auto* row = cairo_image_surface_get_data(image.surface()) + y * cairo_image_surface_get_stride(image.surface());
+    auto* row
+        = cairo_image_surface_get_data(image.surface()) + y * cairo_image_surface_get_stride(image.surface());
     return reinterpret_cast<const std::uint32_t*>(row)[x];
 }
 
@@ -174,7 +178,7 @@ std::uint32_t over(std::uint32_t bottom, std::uint32_t top, double alpha)
 {
     std::uint32_t result = 0xFF000000;
     double topAlpha = (top >> 24) / 255.0 * alpha;
-    for (int shift : { 16, 8, 0 }) {
+    for (int shift : {16, 8, 0}) {
         double b = (bottom >> shift) & 0xFF;
         double t = (top >> shift) & 0xFF; // premultiplied
         result |= std::uint32_t(std::lround(t * alpha + b * (1 - topAlpha))) << shift;
@@ -184,19 +188,20 @@ std::uint32_t over(std::uint32_t bottom, std::uint32_t top, double alpha)
 
 void expectClose(std::uint32_t actual, std::uint32_t expected)
 {
-    for (int shift : { 24, 16, 8, 0 })
-        EXPECT_NEAR(int((actual >> shift) & 0xFF), int((expected >> shift) & 0xFF), 1) << std::hex << actual << " vs " << expected;
+    for (int shift : {24, 16, 8, 0})
+        EXPECT_NEAR(int((actual >> shift) & 0xFF), int((expected >> shift) & 0xFF), 1)
+            << std::hex << actual << " vs " << expected;
 }
 
 TEST_F(SoundPadScreen, PictureShowsThePressedPadOverItsNormalPicture)
 {
     app().fingerDown(1, centerOf(6));
     auto shot = ui::Compositor::renderScreen(*delegate->window(), 1);
-    ASSERT_EQ(shot->size(), (graphics::Size { 480, 320 }));
+    ASSERT_EQ(shot->size(), (graphics::Size {480, 320}));
     auto normal = ui::imageNamed("SoundNormal.png");
     auto pressed = ui::imageNamed("SoundPressed.png");
     auto background = ui::imageNamed("Default.png");
-    for (Point inside : { Point { 47, 69 }, Point { 5, 5 }, Point { 90, 130 }, Point { 20, 100 } }) {
+    for (Point inside : {Point {47, 69}, Point {5, 5}, Point {90, 130}, Point {20, 100}}) {
         SCOPED_TRACE(inside.x);
         int x = int(inside.x), y = int(inside.y);
         // Pad 6 at (166, 168) is pressed; pad 5 at (63, 168) is not.

@@ -132,7 +132,8 @@ bool makePad(const std::filesystem::path& path, bool pressed)
     // The rubber striking surface, a little recessed.
     const double padX = 14, padY = 16, padW = width - 28, padH = height - 32;
     roundedRect(cr, padX, padY, padW, padH, 9);
-    cairo_pattern_t* face = cairo_pattern_create_radial(width / 2.0, height * 0.42, 4, width / 2.0, height * 0.5, 70);
+    cairo_pattern_t* face
+        = cairo_pattern_create_radial(width / 2.0, height * 0.42, 4, width / 2.0, height * 0.5, 70);
     if (pressed) {
         cairo_pattern_add_color_stop_rgb(face, 0, 1.0, 1.0, 0.85);
         cairo_pattern_add_color_stop_rgb(face, 1, 1.0, 0.72, 0.20);
@@ -176,7 +177,9 @@ bool makeTone(const std::filesystem::path& path, double frequency, unsigned seed
         double attack = std::min(1.0, t / 0.002);
         double fundamental = std::sin(2 * pi * frequency * t) * std::exp(-t / 0.38);
         double second = 0.35 * std::sin(2 * pi * frequency * 4 * t) * std::exp(-t / 0.09);
-        double third = frequency * 10 < rate / 2.5 ? 0.12 * std::sin(2 * pi * frequency * 10 * t) * std::exp(-t / 0.03) : 0;
+        double third = frequency * 10 < rate / 2.5
+            ? 0.12 * std::sin(2 * pi * frequency * 10 * t) * std::exp(-t / 0.03)
+            : 0;
         double click = 0.25 * uniform(noise) * std::exp(-t / 0.004);
         double fadeOut = std::min(1.0, (1.2 - t) / 0.05);
         double value = attack * fadeOut * (fundamental + second + third + click);
@@ -195,7 +198,7 @@ int main(int argc, char** argv)
     }
     std::filesystem::path folder = argv[1];
     // C major pentatonic from middle C: C D E G A c d e.
-    const double scale[] = { 261.63, 293.66, 329.63, 392.00, 440.00, 523.25, 587.33, 659.26 };
+    const double scale[] = {261.63, 293.66, 329.63, 392.00, 440.00, 523.25, 587.33, 659.26};
     bool ok = makeBackground(folder / "Default.png") && makePad(folder / "SoundNormal.png", false)
         && makePad(folder / "SoundPressed.png", true);
     for (int pad = 0; pad < 8 && ok; ++pad)

@@ -59,6 +59,13 @@ void Mixer::skip(std::size_t frames)
     }
 }
 
+void Mixer::reset()
+{
+    std::lock_guard lock(m_mutex);
+    m_voices = {};
+    m_started = 0;
+}
+
 std::size_t Mixer::activeVoices() const
 {
     std::lock_guard lock(m_mutex);

@@ -24,6 +24,8 @@ public:
     void mix(std::span<std::int16_t> out);
     // Lets `frames` frames pass without producing them.
     void skip(std::size_t frames);
+    // Silences every voice and starts counting anew.
+    void reset();
     std::size_t activeVoices() const;
     // How many sounds were started so far.
     std::uint64_t startCount() const;

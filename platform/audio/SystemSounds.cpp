@@ -162,7 +162,7 @@ void SystemSounds::reset()
     m_capturing = false;
     m_captured.clear();
     m_renderedFrames = 0;
-    m_mixer.skip(SIZE_MAX / 2);
+    m_mixer.reset();
 }
 
 } // namespace audio

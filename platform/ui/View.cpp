@@ -289,73 +289,47 @@ Window* View::window() const
     return const_cast<View*>(root())->asWindow();
 }
 
-Point View::toSuperview(Point p) const
+graphics::AffineTransform View::transformToSuperview() const
 {
     Rect b = m_layer->bounds();
-    Point fromCenter {p.x - b.midX(), p.y - b.midY()};
-    Point turned = transform().applyToVector(fromCenter);
     Point c = center();
-    return {c.x + turned.x, c.y + turned.y};
+    return graphics::AffineTransform::translation(-b.midX(), -b.midY())
+        .then(transform())
+        .then(graphics::AffineTransform::translation(c.x, c.y));
 }
 
-Point View::fromSuperview(Point p) const
+graphics::AffineTransform View::transformToRoot() const
 {
-    Point c = center();
-    Point turned = transform().inverted().applyToVector({p.x - c.x, p.y - c.y});
-    Rect b = m_layer->bounds();
-    return {b.midX() + turned.x, b.midY() + turned.y};
+    graphics::AffineTransform result;
+    for (const View* v = this; v->m_superview; v = v->m_superview)
+        result = result.then(v->transformToSuperview());
+    return result;
+}
+
+graphics::AffineTransform View::transformTo(const View* view) const
+{
+    auto toRoot = transformToRoot();
+    return view ? toRoot.then(view->transformToRoot().inverted()) : toRoot;
 }
 
 Point View::convertPointTo(Point point, const View* view) const
 {
-    const View* top = root();
-    for (const View* v = this; v != top; v = v->m_superview)
-        point = v->toSuperview(point);
-    return view ? view->convertPointFrom(point, nullptr) : point;
+    return transformTo(view).apply(point);
 }
 
 Point View::convertPointFrom(Point point, const View* view) const
 {
-    if (view)
-        point = view->convertPointTo(point, nullptr);
-    std::vector<const View*> chain;
-    for (const View* v = this; v->m_superview; v = v->m_superview)
-        chain.push_back(v);
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
-        point = (*it)->fromSuperview(point);
-    return point;
+    return view ? view->convertPointTo(point, this) : transformToRoot().inverted().apply(point);
 }
 
 Rect View::convertRectTo(const Rect& rect, const View* view) const
 {
-    Point corners[] = {{rect.minX(), rect.minY()}, {rect.maxX(), rect.minY()}, {rect.minX(), rect.maxY()},
-        {rect.maxX(), rect.maxY()}};
-    Point first = convertPointTo(corners[0], view);
-    double minX = first.x, maxX = first.x, minY = first.y, maxY = first.y;
-    for (Point corner : corners) {
-        Point p = convertPointTo(corner, view);
-        minX = std::min(minX, p.x);
-        maxX = std::max(maxX, p.x);
-        minY = std::min(minY, p.y);
-        maxY = std::max(maxY, p.y);
-    }
-    return {minX, minY, maxX - minX, maxY - minY};
+    return transformTo(view).apply(rect);
 }
 
 Rect View::convertRectFrom(const Rect& rect, const View* view) const
 {
-    Point corners[] = {{rect.minX(), rect.minY()}, {rect.maxX(), rect.minY()}, {rect.minX(), rect.maxY()},
-        {rect.maxX(), rect.maxY()}};
-    Point first = convertPointFrom(corners[0], view);
-    double minX = first.x, maxX = first.x, minY = first.y, maxY = first.y;
-    for (Point corner : corners) {
-        Point p = convertPointFrom(corner, view);
-        minX = std::min(minX, p.x);
-        maxX = std::max(maxX, p.x);
-        minY = std::min(minY, p.y);
-        maxY = std::max(maxY, p.y);
-    }
-    return {minX, minY, maxX - minX, maxY - minY};
+    return view ? view->convertRectTo(rect, this) : transformToRoot().inverted().apply(rect);
 }
 
 bool View::pointInside(Point point, const Event*) const
@@ -369,7 +343,7 @@ View* View::hitTest(Point point, const Event* event)
         return nullptr;
     for (auto it = m_subviews.rbegin(); it != m_subviews.rend(); ++it) {
         View& subview = **it;
-        if (View* hit = subview.hitTest(subview.fromSuperview(point), event))
+        if (View* hit = subview.hitTest(subview.transformToSuperview().inverted().apply(point), event))
             return hit;
     }
     return this;

@@ -157,9 +157,11 @@ private:
     void autoresize(graphics::Size oldSuperSize, graphics::Size newSuperSize);
     void detachFromSuperview();
     void notifyMovedToWindow();
-    // Superview coordinates ↔ this view's bounds coordinates, by model values.
-    graphics::Point toSuperview(graphics::Point point) const;
-    graphics::Point fromSuperview(graphics::Point point) const;
+    // From this view's bounds coordinates to its superview's, to the topmost superview's, or to
+    // `view`'s (null: the topmost superview's), by model values.
+    graphics::AffineTransform transformToSuperview() const;
+    graphics::AffineTransform transformToRoot() const;
+    graphics::AffineTransform transformTo(const View* view) const;
     const View* root() const;
 
     LayerPtr m_layer;

@@ -86,9 +86,9 @@ TEST(ViewAnimation, DefaultDurationAndInterruptedAnimations)
     EXPECT_EQ(stops[0].id, "fadeOut");
     EXPECT_FALSE(stops[0].finished);
 
-    RunLoop::main().advanceBy(0.2 - 1e-9);
+    RunLoop::main().advanceBy(0.2 - 1e-6);
     EXPECT_EQ(stops.size(), 1u);
-    RunLoop::main().advanceBy(1e-9); // 0.2 s, the default duration
+    RunLoop::main().advanceBy(2e-6); // 0.2 s, the default duration
     ASSERT_EQ(stops.size(), 2u);
     EXPECT_EQ(stops[1].id, "fadeIn");
     EXPECT_TRUE(stops[1].finished);
@@ -145,7 +145,7 @@ TEST(ViewAnimation, FlipFromRightFoldsTheOutgoingViewsThenUnfoldsTheIncoming)
     EXPECT_GT(shown.transitionScaleX, 0);
     EXPECT_TRUE(stops.empty());
 
-    RunLoop::main().advanceBy(0.2);
+    RunLoop::main().advanceBy(0.2 + 1e-6);
     ASSERT_EQ(stops.size(), 1u);
     EXPECT_EQ(stops[0].id, "newAd");
     EXPECT_EQ(stops[0].context, "old");

@@ -42,6 +42,9 @@ constexpr std::string_view MaintenancePage
     = "<!DOCTYPE html>\n<html><head><title>Down for maintenance</title></head>\n"
       "<body><h1>We'll be right back</h1><p>The ad server is down for maintenance.</p></body></html>\n";
 
+// The publisher id "ad-<id>" always gets the ad of that id.
+constexpr std::string_view SingleAdPrefix = "ad-";
+
 constexpr const char* JSONType = "application/json; charset=utf-8";
 constexpr const char* HTMLType = "text/html; charset=utf-8";
 
@@ -247,6 +250,11 @@ std::optional<std::filesystem::path> servedFile(const std::filesystem::path& con
     return real;
 }
 } // namespace
+
+std::string AdNetworkServer::publisherIdForAd(std::string_view adId)
+{
+    return std::string(SingleAdPrefix) + std::string(adId);
+}
 
 std::filesystem::path AdNetworkServer::sourceContentDirectory()
 {
@@ -520,9 +528,12 @@ void AdNetworkServer::serveAd(
     SoupServerMessage* message, const std::map<std::string, std::string>& parameters)
 {
     reloadFixturesIfChanged();
+    auto publisherId = valueOf(parameters, "s");
     const FixtureAd* ad = nullptr;
+    if (publisherId && publisherId->starts_with(SingleAdPrefix))
+        ad = m_catalog->find(publisherId->substr(SingleAdPrefix.size()));
     auto testAction = valueOf(parameters, "test_action");
-    if (valueOf(parameters, "m") == "test" && testAction) {
+    if (!ad && valueOf(parameters, "m") == "test" && testAction) {
         ad = m_catalog->nextWithAction(*testAction);
         if (!ad)
             foundation::log(
@@ -531,7 +542,6 @@ void AdNetworkServer::serveAd(
     if (!ad)
         ad = &m_catalog->next();
 
-    auto publisherId = valueOf(parameters, "s");
     Json reply = adReply(*ad, m_baseURL, publisherId);
     auto fault = faultModeOf(parameters);
     if (!fault)

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 typedef struct _GBytes GBytes;
@@ -25,6 +26,9 @@ namespace adnetwork {
 // "/ad_source.php", the click URLs it hands out, acquisition and pixel endpoints) and the
 // static-content server ("/static/iphone/...", landing pages, canvas pages), with fault modes chosen
 // by publisher id (FaultMode.h) and a record of every request. The README lists its endpoints.
+//
+// Which ad an ad request gets: with the publisher id "ad-<id>", the fixture ad of that id; with
+// "m=test" and a "test_action", the next ad of that action in turn; otherwise the next ad in turn.
 //
 // Runs on the GLib main context of the thread that starts it (the application's main loop); every
 // request is answered from there, and the request observer is called there. Requests held on
@@ -42,6 +46,9 @@ public:
         // The oldest records are dropped beyond this many.
         std::size_t maximumRecordedRequests = 10000;
     };
+
+    // The publisher id that always gets the fixture ad of that id: "ad-<id>".
+    static std::string publisherIdForAd(std::string_view adId);
 
     // The content folder of the source tree this program was built from.
     static std::filesystem::path sourceContentDirectory();

@@ -129,6 +129,21 @@ TEST_F(AdNetworkServerTest, TestModePicksTheAdsOfTheTestActionInTurn)
     EXPECT_EQ(adReply("s=pub").value("6", ""), network.catalog().ads()[0].action);
 }
 
+TEST_F(AdNetworkServerTest, PublisherIdNamingAnAdAlwaysGetsThatAd)
+{
+    for (int i = 0; i < 2; ++i) {
+        for (const auto& ad : network.catalog().ads()) {
+            std::string publisherId = LocalAdNetwork::publisherIdForAd(ad.id);
+            expectUsableReply(adReply("s=" + publisherId + "&m=test&test_action=call"), ad,
+                network.url("/click/" + ad.id + "?s=" + publisherId));
+        }
+    }
+    const auto& first = network.catalog().ads()[0];
+    EXPECT_EQ(
+        adReply("s=ad-nosuchad").value("jsonp_url", ""), network.url("/click/" + first.id + "?s=ad-nosuchad"))
+        << "an unknown ad id gets the next ad in turn";
+}
+
 TEST_F(AdNetworkServerTest, TestActionCountsOnlyInTestModeAndAnUnknownOneServesTheNextInTurn)
 {
     const auto& ads = network.catalog().ads();

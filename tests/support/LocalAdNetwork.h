@@ -49,8 +49,13 @@ public:
     // first test-mode request with that "test_action" gets.
     const adnetwork::FixtureAd& firstAdWithAction(std::string_view action) const;
 
-    // The publisher id that makes the network misbehave in that way.
+    // The publisher id that makes the network misbehave in that way ("fault-empty", ...).
     static std::string publisherIdFor(adnetwork::FaultMode mode);
+    // The publisher id that always gets the fixture ad of that id ("ad-pizza").
+    static std::string publisherIdForAd(std::string_view adId)
+    {
+        return adnetwork::AdNetworkServer::publisherIdForAd(adId);
+    }
 
     // The request record, oldest first.
     std::vector<adnetwork::RecordedRequest> requests() const;

@@ -1,6 +1,7 @@
 #include "tests/adnetwork/HttpFetch.h"
 #include "tests/support/LocalAdNetwork.h"
 
+#include "adclient/net/RaVudDeployment.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/Image.h"
 
@@ -52,6 +53,19 @@ protected:
         return adReply("s=" + LocalAdNetwork::publisherIdFor(mode) + more);
     }
 };
+
+TEST(LocalAdNetworkTest, PointsTheClientAtItselfWhileItRuns)
+{
+    setenv("RAVUD_AD_SERVER", "http://example.com:1", 1);
+    unsetenv("RAVUD_STATIC_SERVER");
+    {
+        LocalAdNetwork network;
+        EXPECT_EQ(RaVudDeployment::adRequestEndpoint(), network.adRequestEndpoint());
+        EXPECT_EQ(RaVudDeployment::staticContentBaseURL(), network.baseURL());
+    }
+    EXPECT_STREQ(std::getenv("RAVUD_AD_SERVER"), "http://example.com:1");
+    EXPECT_EQ(std::getenv("RAVUD_STATIC_SERVER"), nullptr);
+}
 
 // What a client needs of every ad reply: the required keys, all strings, and a click URL here.
 void expectUsableReply(const Json& reply, const FixtureAd& ad, const std::string& clickURL)

@@ -1,6 +1,7 @@
 #include "tests/adnetwork/HttpFetch.h"
 #include "tests/support/LocalAdNetwork.h"
 
+#include "adclient/net/StringsFile.h"
 #include "platform/graphics/Image.h"
 
 #include <gtest/gtest.h>
@@ -53,22 +54,6 @@ TEST_F(ContentTest, EveryPictureTheClientAsksForDecodesAtItsSize)
         expectPicture(network.url("/static/iphone/img/" + icon + ".png"), 24, 24);
 }
 
-// The keys the client looks up, each with the translation the strings file gives it.
-std::map<std::string, std::string> readStrings(const std::string& text)
-{
-    static const std::regex entry(R"re(^"((?:[^"\\]|\\.)*)" = "((?:[^"\\]|\\.)*)";$)re");
-    std::map<std::string, std::string> table;
-    std::istringstream lines(text);
-    for (std::string line; std::getline(lines, line);) {
-        std::smatch match;
-        if (std::regex_match(line, match, entry))
-            table[match[1]] = match[2];
-        else
-            EXPECT_TRUE(line.starts_with("/*")) << line;
-    }
-    return table;
-}
-
 TEST_F(ContentTest, StringsFilesTranslateEveryKeyAndOtherLanguagesAreNotFound)
 {
     const char* keys[] = {"Ads by RaVud", "Cancel", "Launch Safari", "Email link", "Whoops", "Ok",
@@ -79,7 +64,10 @@ TEST_F(ContentTest, StringsFilesTranslateEveryKeyAndOtherLanguagesAreNotFound)
         SCOPED_TRACE(language);
         HttpReply reply = get(std::string("/static/iphone/i18n/20090402/") + language + ".strings");
         ASSERT_EQ(reply.status, 200u);
-        auto table = readStrings(reply.body);
+        auto read
+            = parseStringsFile({reinterpret_cast<const std::uint8_t*>(reply.body.data()), reply.body.size()});
+        ASSERT_TRUE(read) << "the client's reader takes it";
+        auto table = *read;
         EXPECT_EQ(table.size(), std::size(keys));
         for (const char* key : keys) {
             ASSERT_TRUE(table.contains(key)) << key;

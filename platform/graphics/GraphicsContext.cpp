@@ -236,11 +236,47 @@ void GraphicsContext::drawImage(const Image& image, const Rect& rect)
     cairo_restore(m_cairo);
 }
 
-void GraphicsContext::drawText(std::string_view text, const Rect& rect, const Font& font)
+namespace {
+PangoAlignment pangoAlignment(TextAlignment alignment)
+{
+    switch (alignment) {
+    case TextAlignment::Left:
+        return PANGO_ALIGN_LEFT;
+    case TextAlignment::Center:
+        return PANGO_ALIGN_CENTER;
+    case TextAlignment::Right:
+        return PANGO_ALIGN_RIGHT;
+    }
+    return PANGO_ALIGN_LEFT;
+}
+} // namespace
+
+void GraphicsContext::drawText(
+    std::string_view text, const Rect& rect, const Font& font, TextAlignment alignment)
 {
     if (text.empty() || rect.size.width <= 0)
         return;
     PangoLayout* layout = font.makeLayout(text, rect.size.width);
+    pango_layout_set_alignment(layout, pangoAlignment(alignment));
+    showLayout(layout, rect);
+    g_object_unref(layout);
+}
+
+void GraphicsContext::drawTextLine(
+    std::string_view text, const Rect& rect, const Font& font, TextAlignment alignment)
+{
+    if (text.empty() || rect.size.width <= 0)
+        return;
+    PangoLayout* layout = font.makeLayout(text, rect.size.width);
+    pango_layout_set_alignment(layout, pangoAlignment(alignment));
+    pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END); // each paragraph's first line only
+    showLayout(layout, rect);
+    g_object_unref(layout);
+}
+
+// Shows the lines of `layout` that fit whole in the rectangle, the first at its top.
+void GraphicsContext::showLayout(PangoLayout* layout, const Rect& rect)
+{
     cairo_save(m_cairo);
     cairo_new_path(m_cairo);
     setSource(m_cairo, m_state.fill);
@@ -256,7 +292,6 @@ void GraphicsContext::drawText(std::string_view text, const Rect& rect, const Fo
     } while (pango_layout_iter_next_line(lines));
     pango_layout_iter_free(lines);
     cairo_restore(m_cairo);
-    g_object_unref(layout);
 }
 
 void GraphicsContext::translate(double dx, double dy)

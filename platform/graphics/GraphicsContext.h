@@ -12,6 +12,7 @@
 #include <vector>
 
 typedef struct _cairo cairo_t;
+typedef struct _PangoLayout PangoLayout;
 
 namespace graphics {
 
@@ -25,6 +26,9 @@ enum GradientDrawingOptions : unsigned {
     GradientDrawsBeforeStartLocation = 1,
     GradientDrawsAfterEndLocation = 2,
 };
+
+// Where the lines of a text sit across the width of the rectangle they are drawn in.
+enum class TextAlignment { Left, Center, Right };
 
 // Drawing onto a cairo context in points, y down. Holds a path under construction, a fill colour and a
 // stroke colour (black at first), a line width (1 at first) and a clip; saveGState()/restoreGState()
@@ -101,13 +105,20 @@ public:
 
     // Draws `text` in the fill colour, word-wrapped to the rectangle's width, its first line at the
     // rectangle's top; only the lines that fit whole in the rectangle's height are drawn.
-    void drawText(std::string_view text, const Rect& rect, const Font& font);
+    void drawText(std::string_view text, const Rect& rect, const Font& font,
+        TextAlignment alignment = TextAlignment::Left);
+    // Draws `text` on one line at the rectangle's top, shortened with an ellipsis at its end when it
+    // is wider than the rectangle.
+    void drawTextLine(std::string_view text, const Rect& rect, const Font& font,
+        TextAlignment alignment = TextAlignment::Left);
 
     void translate(double dx, double dy);
     void scale(double sx, double sy);
     void concat(const AffineTransform& transform);
 
 private:
+    void showLayout(PangoLayout* layout, const Rect& rect);
+
     struct State {
         Color fill = Color::black();
         Color stroke = Color::black();

@@ -37,10 +37,18 @@ graphics::AffineTransform Window::windowFromSeen() const
     return screenFromSeen(m_interfaceOrientation, bounds().size);
 }
 
+std::shared_ptr<View> Window::keptInFront() const
+{
+    auto view = m_keptInFront.lock();
+    return view && view->superview() == this ? view : nullptr;
+}
+
 void Window::didAddSubview(View& view)
 {
     if (!m_rootViewController && view.viewController())
         adoptRootViewController(*view.viewController());
+    if (auto front = keptInFront(); front && front.get() != &view)
+        bringSubviewToFront(*front);
 }
 
 void Window::willRemoveSubview(View& view)

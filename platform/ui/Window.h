@@ -38,6 +38,11 @@ public:
         return windowFromSeen().inverted().apply(window);
     }
 
+    // Keeps `view`, a subview, above every subview added later (the overlay of alerts and action
+    // sheets stays on top this way). Held weakly; absent when none is kept or it has left.
+    void keepInFront(const std::shared_ptr<View>& view) { m_keptInFront = view; }
+    std::shared_ptr<View> keptInFront() const;
+
     void didAddSubview(View& view) override;
     void willRemoveSubview(View& view) override;
 
@@ -49,6 +54,7 @@ private:
 
     ViewController* m_rootViewController = nullptr; // its view is a subview; cleared when it leaves
     InterfaceOrientation m_interfaceOrientation = InterfaceOrientation::Portrait;
+    std::weak_ptr<View> m_keptInFront;
 };
 
 using WindowPtr = std::shared_ptr<Window>;

@@ -82,4 +82,44 @@ TEST(Font, DrawsOnlyTheLinesThatFit)
     cairo_surface_destroy(surface);
 }
 
+TEST(Font, AlignsTextAndShortensOneLineWithAnEllipsis)
+{
+    auto font = Font::named("Helvetica", 20);
+    ASSERT_TRUE(font);
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 200, 100);
+    cairo_t* cairo = cairo_create(surface);
+    // The inked columns of one row band of the surface.
+    auto inkedColumns = [&](int top, int bottom) {
+        cairo_surface_flush(surface);
+        int left = 200, right = -1;
+        for (int y = top; y < bottom; ++y) {
+            auto* row = reinterpret_cast<const std::uint32_t*>(
+                cairo_image_surface_get_data(surface) + y * cairo_image_surface_get_stride(surface));
+            for (int x = 0; x < 200; ++x) {
+                if (row[x] >> 24) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+            }
+        }
+        return std::pair {left, right};
+    };
+    {
+        graphics::GraphicsContext context(cairo);
+        context.setFillColor({0, 0, 0, 1});
+        context.drawText("Done", {0, 0, 200, 30}, *font, graphics::TextAlignment::Center);
+        context.drawTextLine("Done", {0, 30, 200, 30}, *font, graphics::TextAlignment::Right);
+        context.drawTextLine("A title far too long for its place", {20, 60, 100, 30}, *font);
+    }
+    auto [left, right] = inkedColumns(0, 30);
+    EXPECT_NEAR((left + right) / 2.0, 100, 2);
+    EXPECT_GT(inkedColumns(30, 60).second, 195);
+    auto [shortLeft, shortRight] = inkedColumns(60, 90);
+    EXPECT_GE(shortLeft, 20);
+    EXPECT_LE(shortRight, 120); // shortened to fit, on one line
+    EXPECT_GT(shortRight, 100);
+    cairo_destroy(cairo);
+    cairo_surface_destroy(surface);
+}
+
 } // namespace

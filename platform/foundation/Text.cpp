@@ -1,5 +1,8 @@
 #include "platform/foundation/Text.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace foundation {
 
 void appendUtf8(std::string& out, char32_t c)
@@ -21,7 +24,10 @@ void appendUtf8(std::string& out, char32_t c)
     }
 }
 
-std::size_t decodeUtf8(std::string_view in, char32_t& codePoint, std::size_t& badLength)
+namespace {
+
+// The body of `decodeUtf8`, kept inline for the conversion loop below.
+inline std::size_t decodeSequence(std::string_view in, char32_t& codePoint, std::size_t& badLength)
 {
     auto byte = [&](std::size_t i) { return static_cast<unsigned char>(in[i]); };
     unsigned char lead = byte(0);
@@ -68,34 +74,62 @@ std::size_t decodeUtf8(std::string_view in, char32_t& codePoint, std::size_t& ba
     return length;
 }
 
-std::u16string utf8ToUtf16(std::string_view utf8)
+} // namespace
+
+std::size_t decodeUtf8(std::string_view in, char32_t& codePoint, std::size_t& badLength)
 {
-    std::u16string out;
-    out.reserve(utf8.size());
-    while (!utf8.empty()) {
-        auto first = static_cast<unsigned char>(utf8[0]);
+    return decodeSequence(in, codePoint, badLength);
+}
+
+void appendUtf8AsUtf16(std::u16string& out, std::string_view utf8)
+{
+    // Never more code units than bytes: the string is sized once and trimmed at the end.
+    const std::size_t oldSize = out.size();
+    out.resize(oldSize + utf8.size());
+    char16_t* next = out.data() + oldSize;
+    const char* in = utf8.data();
+    const char* end = in + utf8.size();
+    while (in < end) {
+        // ASCII eight bytes at a time while it lasts.
+        std::uint64_t word;
+        while (end - in >= 8 && (std::memcpy(&word, in, 8), (word & 0x8080808080808080) == 0)) {
+            for (int i = 0; i < 8; ++i)
+                next[i] = static_cast<unsigned char>(in[i]);
+            in += 8;
+            next += 8;
+        }
+        if (in == end)
+            break;
+        auto first = static_cast<unsigned char>(*in);
         if (first < 0x80) {
-            out += static_cast<char16_t>(first);
-            utf8.remove_prefix(1);
+            *next++ = first;
+            ++in;
             continue;
         }
         char32_t c;
         std::size_t bad;
-        std::size_t taken = decodeUtf8(utf8, c, bad);
+        std::size_t taken = decodeUtf8({in, static_cast<std::size_t>(end - in)}, c, bad);
         if (!taken) {
-            out += u'\uFFFD';
-            utf8.remove_prefix(bad);
+            *next++ = u'\uFFFD';
+            in += bad;
             continue;
         }
         if (c >= 0x10000) {
             c -= 0x10000;
-            out += static_cast<char16_t>(0xD800 + (c >> 10));
-            out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
+            *next++ = static_cast<char16_t>(0xD800 + (c >> 10));
+            *next++ = static_cast<char16_t>(0xDC00 + (c & 0x3FF));
         } else {
-            out += static_cast<char16_t>(c);
+            *next++ = static_cast<char16_t>(c);
         }
-        utf8.remove_prefix(taken);
+        in += taken;
     }
+    out.resize(static_cast<std::size_t>(next - out.data()));
+}
+
+std::u16string utf8ToUtf16(std::string_view utf8)
+{
+    std::u16string out;
+    appendUtf8AsUtf16(out, utf8);
     return out;
 }
 
@@ -105,7 +139,8 @@ std::string utf16ToUtf8(std::u16string_view utf16)
     out.reserve(utf16.size());
     for (std::size_t i = 0; i < utf16.size(); ++i) {
         char32_t c = utf16[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 && utf16[i + 1] <= 0xDFFF) {
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00
+            && utf16[i + 1] <= 0xDFFF) {
             c = 0x10000 + ((c - 0xD800) << 10) + (utf16[i + 1] - 0xDC00);
             ++i;
         } else if (c >= 0xD800 && c <= 0xDFFF) {

@@ -10,6 +10,8 @@ namespace foundation {
 // recommends, and a lone surrogate becomes U+FFFD in UTF-8.
 std::u16string utf8ToUtf16(std::string_view utf8);
 std::string utf16ToUtf8(std::u16string_view utf16);
+// As `utf8ToUtf16`, appending to `out`.
+void appendUtf8AsUtf16(std::u16string& out, std::string_view utf8);
 
 // Appends `codePoint` (at most 0x10FFFF, not a surrogate) encoded as UTF-8.
 void appendUtf8(std::string& out, char32_t codePoint);

@@ -1,0 +1,114 @@
+#pragma once
+
+#include "platform/foundation/Error.h"
+#include "json/CDataScanner.h"
+#include "json/Value.h"
+
+#include <deque>
+#include <string_view>
+#include <vector>
+
+namespace json {
+
+inline constexpr std::string_view kCJSONScannerErrorDomain = "CJSONScannerErrorDomain";
+
+// Why a reader of `CJSONScanner` failed. -6 and -10 guard the closing bracket after the member and
+// element loops, which only end on one, so no text produces them.
+enum class CJSONScannerErrorCode : long {
+    DictionaryNotStarted = -1,
+    DictionaryKeyNotScanned = -2,
+    DictionaryKeyNotTerminated = -3,
+    DictionaryValueNotScanned = -4,
+    DictionaryPairsNotDelimited = -5,
+    DictionaryNotTerminated = -6,
+    ArrayNotStarted = -7,
+    ArrayValueNotScanned = -8,
+    ArrayElementsNotDelimited = -9,
+    ArrayNotTerminated = -10,
+    StringNotStarted = -11,
+    StringUnicodeNotDecoded = -12,
+    StringUnknownEscape = -13,
+    NumberNotScanned = -14,
+    // The text ends inside a string constant.
+    StringNotTerminated = -15,
+};
+
+// The fixed English message of `code`.
+std::string_view messageForCode(CJSONScannerErrorCode code);
+
+// Reads JSON text (RFC 4627, leniently) into `Value` trees by recursive descent over the byte
+// scanner, one reader per grammar rule. Each reader takes an optional place for the value and one
+// for the error: the value place is filled only on success, the error place only on failure. A
+// reader that fails puts the position back where its construct began and stores its own error over
+// any that an inner reader stored, so the caller sees the outermost construct that failed.
+//
+// It is lenient where replies may rely on it: a trailing comma before "}" or "]" is accepted;
+// a number is any run of "0123456789eE-." (and "+" right after the exponent letter) read for its
+// leading numeric part; raw control characters may stand in strings; \u escapes give code units,
+// surrogates unpaired. Bytes after the value read are not looked at. Bytes that are not UTF-8
+// inside a string become U+FFFD, one for each ill-formed sequence.
+// Arrays and dictionaries nest at most `kMaximumDepth` deep: one more level is no value, so the
+// innermost enclosing construct fails with its "could not scan a value" error.
+//
+// Made for one text and read once, on one thread. Besides the position the scanner keeps the
+// nesting depth and, for each depth, what has been read so far of the construct open there, so
+// that each array and dictionary is allocated once, at its final size, and each value is read in
+// place.
+class CJSONScanner : public CDataScanner {
+public:
+    static constexpr std::size_t kMaximumDepth = 512;
+
+    static std::unique_ptr<CJSONScanner> scannerWithData(std::shared_ptr<const foundation::Data> data);
+
+    // Reads `data` as UTF-8, unless its first four bytes have the zero pattern of UTF-16 or UTF-32
+    // text (either byte order; no byte-order mark is looked for): then the text is converted to
+    // UTF-8 first, and text that does not decode leaves the scanner with no bytes.
+    void setData(std::shared_ptr<const foundation::Data> data) override;
+
+    // Skips white space and reads a value of any kind, chosen by its first character. Stores no
+    // error when a literal does not match or no value begins here: the enclosing construct reports.
+    bool scanJSONObject(Value* outObject, foundation::Error* outError);
+    // An object starting exactly at the position.
+    bool scanJSONDictionary(Dictionary* outDictionary, foundation::Error* outError);
+    // An array starting exactly at the position.
+    bool scanJSONArray(Array* outArray, foundation::Error* outError);
+    // Skips white space and reads a string constant.
+    bool scanJSONStringConstant(std::u16string* outString, foundation::Error* outError);
+    // A number starting exactly at the position.
+    bool scanJSONNumberConstant(double* outNumber, foundation::Error* outError);
+    // Takes the run of bytes up to the next double quote or backslash (or the end) and appends it
+    // to `string` as UTF-16, each ill-formed UTF-8 sequence as U+FFFD. False when the run is empty.
+    bool scanNotQuoteCharactersIntoString(std::u16string* string);
+
+private:
+    // Reads what follows a backslash and appends the character it stands for.
+    std::optional<CJSONScannerErrorCode> scanEscapeSequence(std::u16string& string);
+    bool scanHexadecimalCodeUnit(char16_t& unit);
+    // Puts `value` into the value place, if there is one, and returns true.
+    template<class Alternative> bool give(Alternative&& value, Value* outObject);
+    // Reads a string constant as `scanJSONStringConstant` does, appending it to `string`.
+    bool appendStringConstant(std::u16string& string, foundation::Error* outError);
+
+    // What has been read so far of the array or dictionary open at one depth: its elements or
+    // member values, and the keys of the members one after another, with where each ends.
+    struct OpenConstruct {
+        std::vector<Value> values;
+        std::u16string keys;
+        std::vector<std::size_t> keyEnds;
+
+        void clear();
+    };
+    // The construct open at the current depth.
+    OpenConstruct& openConstruct();
+
+    // Moves the position back to `location`, stores the error of `code` when there is a place for
+    // it, and returns false.
+    bool fail(CJSONScannerErrorCode code, std::size_t location, foundation::Error* outError);
+
+    std::size_t m_depth = 0;
+    // One for each depth reached. A level keeps its storage for the next construct at that depth;
+    // a deque, so that growing it moves no level.
+    std::deque<OpenConstruct> m_openConstructs;
+};
+
+} // namespace json

@@ -118,6 +118,17 @@ double CDataScanner::doubleValue(std::string_view text)
     std::size_t afterSign = !text.empty() && text[0] == '-' ? 1 : 0;
     if (afterSign < text.size() && ((text[afterSign] | 0x20) == 'i' || (text[afterSign] | 0x20) == 'n'))
         return 0.0;
+
+    // Most numbers are short integers: up to 15 digits are exact in a double, no rounding to do.
+    std::uint64_t digits = 0;
+    std::size_t i = afterSign;
+    for (; i < text.size() && i - afterSign < 15 && text[i] >= '0' && text[i] <= '9'; ++i)
+        digits = digits * 10 + static_cast<std::uint64_t>(text[i] - '0');
+    if (i > afterSign && (i == text.size() || !std::strchr("0123456789.eE", text[i]))) {
+        double value = static_cast<double>(digits);
+        return afterSign ? -value : value;
+    }
+
     double value = 0.0;
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error == std::errc::result_out_of_range) {

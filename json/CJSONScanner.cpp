@@ -246,9 +246,9 @@ template<class Alternative> bool CJSONScanner::give(Alternative&& value, Value* 
     return true;
 }
 
-CJSONScanner::OpenConstruct& CJSONScanner::openConstruct()
+inline CJSONScanner::OpenConstruct& CJSONScanner::openConstruct()
 {
-    if (m_openConstructs.size() < m_depth)
+    if (m_openConstructs.size() < m_depth) [[unlikely]]
         m_openConstructs.resize(m_depth);
     return m_openConstructs[m_depth - 1];
 }

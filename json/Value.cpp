@@ -76,12 +76,13 @@ void Dictionary::adoptKeys()
 }
 
 // Finds, for each member, the first earlier member with the same key; when there is one, that
-// member takes the value and the later one goes. Objects of up to 64 members (nearly every object
-// of a real reply) go through a small hash table on the stack; larger ones through an index sorted
-// by key, so that a hostile object with many members colliding in the table still costs n log n.
+// member takes the value and the later one goes. A few members are compared pair by pair; objects of
+// up to 64 members (nearly every other object of a real reply) go through a small hash table on the
+// stack; larger ones through an index sorted by key, so that a hostile object with many members
+// colliding in the table still costs n log n.
 void Dictionary::removeRepeatedKeys()
 {
-    constexpr std::size_t hashedLimit = 64;
+    constexpr std::size_t pairwiseLimit = 8, hashedLimit = 64;
     const std::size_t count = m_members.size();
     if (count < 2)
         return;
@@ -93,7 +94,16 @@ void Dictionary::removeRepeatedKeys()
         repeated[later] = true;
     };
 
-    if (count <= hashedLimit) {
+    if (count <= pairwiseLimit) {
+        for (std::size_t later = 1; later < count; ++later) {
+            for (std::size_t first = 0; first < later; ++first) {
+                if (m_members[first].key == m_members[later].key) {
+                    markRepeat(first, later);
+                    break;
+                }
+            }
+        }
+    } else if (count <= hashedLimit) {
         // Open addressing over at least twice as many slots as members, each slot the index of a
         // member plus one (0 when free).
         std::array<std::uint8_t, 2 * hashedLimit> slots;

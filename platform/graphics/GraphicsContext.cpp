@@ -254,29 +254,26 @@ PangoAlignment pangoAlignment(TextAlignment alignment)
 void GraphicsContext::drawText(
     std::string_view text, const Rect& rect, const Font& font, TextAlignment alignment)
 {
-    if (text.empty() || rect.size.width <= 0)
-        return;
-    PangoLayout* layout = font.makeLayout(text, rect.size.width);
-    pango_layout_set_alignment(layout, pangoAlignment(alignment));
-    showLayout(layout, rect);
-    g_object_unref(layout);
+    drawLayout(text, rect, font, alignment, false);
 }
 
 void GraphicsContext::drawTextLine(
     std::string_view text, const Rect& rect, const Font& font, TextAlignment alignment)
 {
+    drawLayout(text, rect, font, alignment, true);
+}
+
+// Lays the text out to the rectangle's width and shows the lines that fit whole in it, the first at
+// its top. Shortened, only the first line of each paragraph is kept, with an ellipsis where it is cut.
+void GraphicsContext::drawLayout(
+    std::string_view text, const Rect& rect, const Font& font, TextAlignment alignment, bool shortened)
+{
     if (text.empty() || rect.size.width <= 0)
         return;
     PangoLayout* layout = font.makeLayout(text, rect.size.width);
     pango_layout_set_alignment(layout, pangoAlignment(alignment));
-    pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END); // each paragraph's first line only
-    showLayout(layout, rect);
-    g_object_unref(layout);
-}
-
-// Shows the lines of `layout` that fit whole in the rectangle, the first at its top.
-void GraphicsContext::showLayout(PangoLayout* layout, const Rect& rect)
-{
+    if (shortened)
+        pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
     cairo_save(m_cairo);
     cairo_new_path(m_cairo);
     setSource(m_cairo, m_state.fill);
@@ -292,6 +289,7 @@ void GraphicsContext::showLayout(PangoLayout* layout, const Rect& rect)
     } while (pango_layout_iter_next_line(lines));
     pango_layout_iter_free(lines);
     cairo_restore(m_cairo);
+    g_object_unref(layout);
 }
 
 void GraphicsContext::translate(double dx, double dy)

@@ -12,7 +12,6 @@
 #include <vector>
 
 typedef struct _cairo cairo_t;
-typedef struct _PangoLayout PangoLayout;
 
 namespace graphics {
 
@@ -117,7 +116,8 @@ public:
     void concat(const AffineTransform& transform);
 
 private:
-    void showLayout(PangoLayout* layout, const Rect& rect);
+    void drawLayout(
+        std::string_view text, const Rect& rect, const Font& font, TextAlignment alignment, bool shortened);
 
     struct State {
         Color fill = Color::black();

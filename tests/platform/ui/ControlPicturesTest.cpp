@@ -8,6 +8,7 @@
 #include "platform/ui/Toolbar.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
+#include "tests/support/LandscapeLeftController.h"
 #include "tests/support/TestPictures.h"
 
 #include <gtest/gtest.h>
@@ -43,14 +44,6 @@ graphics::ImagePtr arrow(bool pointsLeft, double alpha)
     cairo_surface_destroy(surface);
     return image;
 }
-
-class LandscapeController : public ViewController {
-public:
-    bool shouldAutorotateToInterfaceOrientation(InterfaceOrientation orientation) override
-    {
-        return orientation == InterfaceOrientation::LandscapeLeft;
-    }
-};
 
 class ControlPictures : public testing::Test {
 protected:
@@ -171,7 +164,7 @@ TEST_F(ControlPictures, AlertsAndSheets)
 TEST_F(ControlPictures, LandscapePopups)
 {
     auto window = std::make_shared<Window>(Rect {0, 0, 320, 480});
-    auto controller = std::make_shared<LandscapeController>();
+    auto controller = std::make_shared<testing_support::LandscapeLeftController>();
     auto screen = std::make_shared<View>(Rect {0, 0, 320, 480});
     screen->setBackgroundColor(graphics::Color {0.3, 0.3, 0.6, 1});
     controller->setView(screen);

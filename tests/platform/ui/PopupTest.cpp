@@ -6,6 +6,7 @@
 #include "platform/ui/Toolbar.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
+#include "tests/support/LandscapeLeftController.h"
 
 #include <gtest/gtest.h>
 
@@ -36,14 +37,6 @@ public:
     int touches = 0;
 };
 
-class LandscapeController : public ViewController {
-public:
-    bool shouldAutorotateToInterfaceOrientation(InterfaceOrientation orientation) override
-    {
-        return orientation == InterfaceOrientation::LandscapeLeft;
-    }
-};
-
 class PopupTest : public testing::Test {
 protected:
     void TearDown() override
@@ -59,7 +52,7 @@ protected:
         auto window = std::make_shared<Window>(Rect {0, 0, 320, 480});
         screen = std::make_shared<TouchCounter>(Rect {0, 0, 320, 480});
         if (landscape) {
-            controller = std::make_shared<LandscapeController>();
+            controller = std::make_shared<testing_support::LandscapeLeftController>();
             controller->setView(screen);
         }
         window->addSubview(screen);

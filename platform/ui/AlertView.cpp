@@ -120,7 +120,6 @@ void AlertView::layoutInScreen(graphics::Size screen)
         y -= ButtonSpacing;
     }
     double height = y + BottomInset;
-    setTransform(graphics::AffineTransform::identity());
     setFrame({(screen.width - Width) / 2, std::max((screen.height - height) / 2, 0.0), Width, height});
     setNeedsDisplay();
 }
@@ -128,6 +127,7 @@ void AlertView::layoutInScreen(graphics::Size screen)
 void AlertView::animateIn()
 {
     // Pops out of the middle of the screen, a little too far, then settles.
+    setAlpha(1); // faded out if it was shown before
     auto pop = KeyframeAnimation::create("transform");
     pop->setKeyTimes({0, 0.5, 0.75, 1});
     pop->setValues({Transform3D::makeScale(0.01, 0.01, 1), Transform3D::makeScale(1.1, 1.1, 1),

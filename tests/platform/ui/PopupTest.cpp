@@ -128,6 +128,21 @@ TEST_F(PopupTest, PressingAnAlertButtonAnswersOnceAndTakesTheAlertAway)
     EXPECT_EQ(window->subviews().size(), 1u);
 }
 
+TEST_F(PopupTest, AnAnsweredAlertCanBeShownAgain)
+{
+    auto window = makeWindow(false);
+    auto alert = std::make_shared<AlertView>("Whoops", "", recorder, "Ok", std::vector<std::string> {});
+    alert->show();
+    alert->pressButtonAtIndex(0);
+    settle();
+    alert->show();
+    settle();
+    EXPECT_TRUE(alert->isVisible());
+    EXPECT_EQ(alert->layer().presentation().opacity, 1);
+    alert->pressButtonAtIndex(0);
+    EXPECT_EQ(recorder->answers, (std::vector<int> {0, 0}));
+}
+
 TEST_F(PopupTest, FingersPressButtonsAndEveryOtherTouchIsSwallowed)
 {
     for (bool landscape : {false, true}) {

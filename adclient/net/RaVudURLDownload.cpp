@@ -14,34 +14,6 @@
 namespace {
 constexpr const char* VersionTag = "20090402";
 
-bool isWhiteSpaceOrLineEnd(char32_t c)
-{
-    return c == 0x85 || g_unichar_isspace(c);
-}
-
-// `text` without white space and line ends (Unicode's, not only ASCII's) at either end.
-std::string trimmed(std::string_view text)
-{
-    std::size_t start = std::string::npos;
-    std::size_t end = 0;
-    for (std::size_t i = 0; i < text.size();) {
-        char32_t c = 0;
-        std::size_t badLength = 0;
-        std::size_t length = foundation::decodeUtf8(text.substr(i), c, badLength);
-        if (length == 0) {
-            length = badLength;
-            c = 'x'; // an ill-formed byte is not white space
-        }
-        if (!isWhiteSpaceOrLineEnd(c)) {
-            if (start == std::string::npos)
-                start = i;
-            end = i + length;
-        }
-        i += length;
-    }
-    return start == std::string::npos ? std::string() : std::string(text.substr(start, end - start));
-}
-
 // A header value must not break the request: control characters become spaces.
 std::string headerSafe(std::string text)
 {
@@ -87,7 +59,8 @@ RaVudURLDownload::~RaVudURLDownload()
 
 void RaVudURLDownload::loadContentsOfURLAtString(const std::optional<std::string>& urlString)
 {
-    m_targetURL = urlString ? std::optional(trimmed(*urlString)) : std::nullopt;
+    m_targetURL
+        = urlString ? std::optional(foundation::trimmingWhitespaceAndNewlines(*urlString)) : std::nullopt;
     auto url = m_targetURL ? foundation::URL::fromString(*m_targetURL) : std::nullopt;
     if (!url) {
         failWithCode(ErrorBadURL);

@@ -1,5 +1,7 @@
 #include "platform/foundation/Text.h"
 
+#include <glib.h>
+
 #include <cstdint>
 #include <cstring>
 
@@ -162,6 +164,35 @@ bool isValidUtf8(std::string_view text)
         text.remove_prefix(taken);
     }
     return true;
+}
+
+namespace {
+bool isWhiteSpaceOrLineEnd(char32_t c)
+{
+    return c == 0x85 || g_unichar_isspace(c);
+}
+} // namespace
+
+std::string trimmingWhitespaceAndNewlines(std::string_view text)
+{
+    std::size_t start = std::string::npos;
+    std::size_t end = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        char32_t c = 0;
+        std::size_t badLength = 0;
+        std::size_t length = decodeUtf8(text.substr(i), c, badLength);
+        if (length == 0) {
+            length = badLength;
+            c = 'x'; // an ill-formed byte is not white space
+        }
+        if (!isWhiteSpaceOrLineEnd(c)) {
+            if (start == std::string::npos)
+                start = i;
+            end = i + length;
+        }
+        i += length;
+    }
+    return start == std::string::npos ? std::string() : std::string(text.substr(start, end - start));
 }
 
 } // namespace foundation

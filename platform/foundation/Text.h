@@ -23,4 +23,8 @@ std::size_t decodeUtf8(std::string_view in, char32_t& codePoint, std::size_t& ba
 
 bool isValidUtf8(std::string_view text);
 
+// `text` without white space and line ends (Unicode's, not only ASCII's) at either end. Ill-formed
+// bytes count as text.
+std::string trimmingWhitespaceAndNewlines(std::string_view text);
+
 } // namespace foundation

@@ -36,4 +36,12 @@ TEST(Text, IllFormedInputBecomesReplacementCharacters)
     EXPECT_EQ(utf16ToUtf8(std::u16string { 0xD83D, u'x' }), "\xEF\xBF\xBDx");
 }
 
+TEST(Text, TrimmingTakesUnicodeWhiteSpaceAndLineEndsFromBothEnds)
+{
+    EXPECT_EQ(trimmingWhitespaceAndNewlines(" \t\r\n a b \n"), "a b");
+    EXPECT_EQ(trimmingWhitespaceAndNewlines("\u00A0\u2028x\u0085\u3000"), "x");
+    EXPECT_EQ(trimmingWhitespaceAndNewlines(" \n "), "");
+    EXPECT_EQ(trimmingWhitespaceAndNewlines(" \xFF "), "\xFF"); // an ill-formed byte is text
+}
+
 } // namespace

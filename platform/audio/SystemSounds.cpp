@@ -2,9 +2,11 @@
 
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Timer.h"
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -60,6 +62,9 @@ void SystemSounds::playSystemSound(SystemSoundID sound)
         break;
     case Output::Device:
         m_mixer.start(it->second);
+        m_lastDevicePlay = foundation::RunLoop::main().now();
+        if (!m_idleCheck || !m_idleCheck->isValid())
+            closeDeviceWhenIdle();
         break;
     case Output::Undecided:
     case Output::Silent:
@@ -81,10 +86,7 @@ void SystemSounds::useClockOutput()
 {
     if (m_output == Output::Clock)
         return;
-    if (m_device) {
-        SDL_CloseAudioDevice(m_device);
-        m_device = 0;
-    }
+    closeDevice();
     m_output = Output::Clock;
     m_clockOrigin = foundation::RunLoop::main().now();
     m_renderedFrames = 0;
@@ -115,6 +117,39 @@ void SystemSounds::openDevice()
     }
     SDL_PauseAudioDevice(m_device, 0);
     m_output = Output::Device;
+}
+
+void SystemSounds::closeDevice()
+{
+    if (m_idleCheck) {
+        m_idleCheck->invalidate();
+        m_idleCheck = nullptr;
+    }
+    if (!m_device)
+        return;
+    SDL_CloseAudioDevice(m_device);
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    m_device = 0;
+}
+
+void SystemSounds::closeDeviceWhenIdle()
+{
+    auto& loop = foundation::RunLoop::main();
+    double quietFor = loop.now() - m_lastDevicePlay;
+    if (m_output == Output::Device && quietFor >= m_deviceIdleTimeout && m_mixer.activeVoices() == 0) {
+        closeDevice();
+        m_output = Output::Undecided;
+        return;
+    }
+    // Still playing, or played lately: look again when the timeout is over (while sounds still play,
+    // a quarter of the timeout later).
+    double wait = std::max(m_deviceIdleTimeout - quietFor, m_deviceIdleTimeout / 4);
+    if (m_idleCheck)
+        m_idleCheck->invalidate();
+    m_idleCheck = loop.callAfter(wait, [this] {
+        m_idleCheck = nullptr;
+        closeDeviceWhenIdle();
+    });
 }
 
 void SystemSounds::renderUpToNow()
@@ -152,11 +187,7 @@ const std::vector<std::int16_t>& SystemSounds::capturedSamples()
 
 void SystemSounds::reset()
 {
-    if (m_device) {
-        SDL_CloseAudioDevice(m_device);
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        m_device = 0;
-    }
+    closeDevice();
     m_output = Output::Undecided;
     m_sounds.clear();
     m_capturing = false;

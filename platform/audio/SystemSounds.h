@@ -5,7 +5,12 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <vector>
+
+namespace foundation {
+class Timer;
+}
 
 typedef std::uint32_t SDL_AudioDeviceID;
 
@@ -20,6 +25,8 @@ using SystemSoundID = std::uint32_t;
 // Where the mix goes is decided on the first play:
 //  - with a run loop clock that runs by itself, to the sound device (SDL2, 44.1 kHz stereo, 512-frame
 //    buffer). When the device cannot be opened, one log line says why and every play is silent.
+//    Once nothing has played for deviceIdleTimeout() seconds, the device is closed (its thread would
+//    otherwise keep mixing silence) and the next play opens it again.
 //  - with a manual clock (tests, the headless mode), nowhere in real time: the mix follows the clock.
 //    Each play first renders the frames up to the clock's present, so what the mix holds depends only
 //    on when sounds started. startCapture() keeps everything rendered from then on (capturedSamples());
@@ -44,6 +51,9 @@ public:
     const std::vector<std::int16_t>& capturedSamples();
     Mixer& mixer() { return m_mixer; }
 
+    double deviceIdleTimeout() const { return m_deviceIdleTimeout; }
+    void setDeviceIdleTimeout(double seconds) { m_deviceIdleTimeout = seconds; }
+
     // Back to the first-use state: closes the device, forgets the sounds and the capture.
     void reset();
 
@@ -51,6 +61,8 @@ private:
     SystemSounds() = default;
     void decideOutput();
     void openDevice();
+    void closeDevice();
+    void closeDeviceWhenIdle();
     void renderUpToNow();
 
     Mixer m_mixer;
@@ -58,6 +70,9 @@ private:
     std::map<SystemSoundID, SoundDataPtr> m_sounds;
     SystemSoundID m_nextID = 4096;
     SDL_AudioDeviceID m_device = 0;
+    double m_deviceIdleTimeout = 15;
+    double m_lastDevicePlay = 0; // run loop seconds
+    std::shared_ptr<foundation::Timer> m_idleCheck;
     // Clock output: the clock time frame 0 stands for, and the frames rendered so far.
     double m_clockOrigin = 0;
     std::uint64_t m_renderedFrames = 0;

@@ -14,7 +14,18 @@ std::filesystem::path Bundle::resourcesDirectory()
     auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
     if (error)
         return "resources";
-    return executable.parent_path() / "resources";
+    return resourcesDirectoryOf(executable);
+}
+
+std::filesystem::path Bundle::resourcesDirectoryOf(const std::filesystem::path& executable)
+{
+    std::filesystem::path folder = executable.parent_path();
+    auto beside = folder / "resources";
+    std::error_code error;
+    if (std::filesystem::is_directory(beside, error) || folder.filename() != "bin")
+        return beside;
+    auto installed = folder.parent_path() / "share" / "tambrel" / "resources";
+    return std::filesystem::is_directory(installed, error) ? installed : beside;
 }
 
 std::optional<std::filesystem::path> Bundle::pathForResource(std::string_view name, std::string_view type)

@@ -27,6 +27,7 @@ void Application::terminate()
         delegate->applicationWillTerminate(*this);
     m_keyWindow.reset();
     m_openedURLs.clear();
+    m_modals.clear();
 }
 
 Window* Application::keyWindow() const
@@ -145,6 +146,31 @@ void Application::cancelAllFingers()
 {
     while (!m_fingers.empty())
         fingerCancelled(m_fingers.begin()->first);
+}
+
+std::shared_ptr<Application::ModalRegistration> Application::registerModal(std::function<void()> dismiss)
+{
+    auto registration = std::make_shared<ModalRegistration>(std::move(dismiss));
+    std::erase_if(m_modals, [](auto& modal) { return modal.expired(); });
+    m_modals.push_back(registration);
+    return registration;
+}
+
+bool Application::dismissTopmostModal()
+{
+    while (!m_modals.empty()) {
+        auto topmost = m_modals.back().lock();
+        if (!topmost) {
+            m_modals.pop_back();
+            continue;
+        }
+        // The presenter usually drops its registration while dismissing; keep the call alive.
+        auto dismiss = topmost->m_dismiss;
+        if (dismiss)
+            dismiss();
+        return true;
+    }
+    return false;
 }
 
 void Application::simulateMemoryWarning()

@@ -32,10 +32,27 @@ public:
 // view, which passes what it does not handle along the responder chain.
 //
 // openURL hands the URL to the opener the shell installs (the desktop's handler for its scheme);
-// without one, as in the headless mode and in tests, it is only recorded. Main thread only.
+// without one, as in the headless mode and in tests, it is only recorded.
+//
+// Modal views (a presented browser or canvas, an alert) register how the user closes them; the desktop
+// shell's Escape key calls dismissTopmostModal(). Main thread only.
 class Application : public Responder {
 public:
     using FingerId = int;
+
+    // Held by whoever presents a modal view, for as long as the view is up: the newest registration
+    // still held is the topmost modal. Dropping it unregisters.
+    class ModalRegistration {
+    public:
+        explicit ModalRegistration(std::function<void()> dismiss)
+            : m_dismiss(std::move(dismiss))
+        {
+        }
+
+    private:
+        friend class Application;
+        std::function<void()> m_dismiss;
+    };
 
     static Application& shared();
 
@@ -63,6 +80,11 @@ public:
     void cancelAllFingers();
     bool isFingerDown(FingerId finger) const { return m_fingers.contains(finger); }
 
+    // `dismiss` closes the modal view as its own close control would (a Done button, a cancel button).
+    [[nodiscard]] std::shared_ptr<ModalRegistration> registerModal(std::function<void()> dismiss);
+    // Asks the topmost modal view to close; false when none is up.
+    bool dismissTopmostModal();
+
     // The delegate first, then every view controller.
     void simulateMemoryWarning();
 
@@ -80,6 +102,7 @@ private:
     std::function<bool(const foundation::URL&)> m_urlOpener;
     std::vector<foundation::URL> m_openedURLs;
     std::map<FingerId, TouchPtr> m_fingers;
+    std::vector<std::weak_ptr<ModalRegistration>> m_modals; // oldest first
 };
 
 } // namespace ui

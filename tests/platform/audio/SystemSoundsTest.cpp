@@ -123,4 +123,27 @@ TEST_F(SystemSoundsTest, TheMixFollowsTheManualClockAndPlaysOverlap)
     }
 }
 
+TEST_F(SystemSoundsTest, TheSoundDeviceClosesWhenQuietAndOpensAgainForTheNextPlay)
+{
+    // SDL's dummy device pulls the mix in real time without any sound hardware.
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    foundation::RunLoop::main().useClock(std::make_shared<foundation::SystemClock>());
+    ASSERT_TRUE(foundation::files::writeAtomically(
+        folder / "click.wav", monoByteWAV(std::vector<std::uint8_t>(64, 200))));
+    auto& sounds = SystemSounds::shared();
+    SystemSoundID click = sounds.createSystemSoundID(foundation::URL::fileURL(folder / "click.wav"));
+    ASSERT_NE(click, 0u);
+    sounds.setDeviceIdleTimeout(0.05);
+
+    sounds.playSystemSound(click);
+    ASSERT_EQ(sounds.output(), SystemSounds::Output::Device);
+    EXPECT_TRUE(foundation::RunLoop::main().runUntil(
+        [&] { return sounds.output() == SystemSounds::Output::Undecided; }, 10));
+    EXPECT_EQ(sounds.mixer().activeVoices(), 0u);
+
+    sounds.playSystemSound(click);
+    EXPECT_EQ(sounds.output(), SystemSounds::Output::Device);
+    EXPECT_EQ(sounds.mixer().startCount(), 2u);
+}
+
 } // namespace

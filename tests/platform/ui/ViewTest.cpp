@@ -308,4 +308,26 @@ TEST_F(ViewTest, OpenURLIsRecordedAndHandedToTheOpener)
     EXPECT_EQ(app.openedURLs().size(), 2u);
 }
 
+TEST_F(ViewTest, DismissTopmostModalAsksTheNewestRegistrationStillHeld)
+{
+    Application& app = Application::shared();
+    std::vector<std::string> dismissed;
+    EXPECT_FALSE(app.dismissTopmostModal());
+
+    auto browser = app.registerModal([&] { dismissed.push_back("browser"); });
+    std::shared_ptr<Application::ModalRegistration> alert;
+    // The alert goes away while it is being dismissed, as a presenter does.
+    alert = app.registerModal([&] {
+        dismissed.push_back("alert");
+        alert = nullptr;
+    });
+    EXPECT_TRUE(app.dismissTopmostModal());
+    EXPECT_TRUE(app.dismissTopmostModal());
+    EXPECT_EQ(dismissed, (std::vector<std::string> {"alert", "browser"}));
+
+    browser = nullptr;
+    EXPECT_FALSE(app.dismissTopmostModal());
+    EXPECT_EQ(dismissed.size(), 2u);
+}
+
 } // namespace

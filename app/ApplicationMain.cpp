@@ -1,5 +1,6 @@
 #include "app/ApplicationMain.h"
 
+#include "app/MainViewController.h"
 #include "platform/audio/SystemSounds.h"
 #include "platform/foundation/ManualClock.h"
 #include "platform/foundation/RunLoop.h"
@@ -8,6 +9,7 @@
 #include <glib.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -17,11 +19,26 @@ namespace {
 
 struct Options {
     bool headless = false;
+    std::optional<double> scale;
     std::optional<std::filesystem::path> script;
     std::optional<std::filesystem::path> audioOut;
 };
 
-constexpr const char* Usage = "usage: tambrel --headless --script FILE [--audio-out WAV]\n";
+constexpr const char* Usage = "usage: tambrel [--scale N]\n"
+                              "       tambrel --headless --script FILE [--audio-out WAV]\n";
+
+// The window stays usable from half a pixel per point to eight.
+constexpr double MinimumScale = 0.5;
+constexpr double MaximumScale = 8;
+
+std::optional<double> parseScale(const char* text)
+{
+    char* end = nullptr;
+    double scale = std::strtod(text, &end);
+    if (end == text || *end != '\0' || !(scale >= MinimumScale && scale <= MaximumScale))
+        return std::nullopt;
+    return scale;
+}
 
 std::optional<Options> parse(int argc, char** argv)
 {
@@ -35,6 +52,12 @@ std::optional<Options> parse(int argc, char** argv)
         };
         if (argument == "--headless") {
             options.headless = true;
+        } else if (argument == "--scale") {
+            if (i + 1 >= argc)
+                return std::nullopt;
+            options.scale = parseScale(argv[++i]);
+            if (!options.scale)
+                return std::nullopt;
         } else if (argument == "--script") {
             options.script = value();
             if (!options.script)
@@ -89,22 +112,29 @@ int runHeadless(
     return status;
 }
 
+WindowRequest windowRequest(const Options& options)
+{
+    WindowRequest request;
+    if (options.scale)
+        request.scale = *options.scale;
+    for (std::size_t pad = 0; pad < MainViewController::PadCount; ++pad)
+        request.keyTouches.emplace_back(U'1' + char32_t(pad), MainViewController::Pads[pad].frame.center());
+    return request;
+}
+
 } // namespace
 
-int applicationMain(
-    int argc, char** argv, const std::function<std::shared_ptr<ui::ApplicationDelegate>()>& makeDelegate)
+int applicationMain(int argc, char** argv,
+    const std::function<std::shared_ptr<ui::ApplicationDelegate>()>& makeDelegate,
+    const WindowRunner& runWindow)
 {
     auto options = parse(argc, argv);
     if (!options || (options->headless != options->script.has_value())
-        || (options->audioOut && !options->headless)) {
+        || (options->audioOut && !options->headless) || (options->scale && options->headless)) {
         std::fputs(Usage, stderr);
         return 2;
     }
-    if (!options->headless) {
-        std::fputs(
-            "tambrel: the desktop window is not part of this build yet; run the headless mode.\n", stderr);
-        std::fputs(Usage, stderr);
-        return 2;
-    }
-    return runHeadless(*options, makeDelegate);
+    if (options->headless)
+        return runHeadless(*options, makeDelegate);
+    return runWindow(windowRequest(*options), makeDelegate());
 }

@@ -10,6 +10,8 @@ pkg_check_modules(SOUP REQUIRED IMPORTED_TARGET libsoup-3.0)
 pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
 pkg_check_modules(SDL2_MIXER REQUIRED IMPORTED_TARGET sdl2 SDL2_mixer)
 pkg_check_modules(GTK4 REQUIRED IMPORTED_TARGET gtk4)
+# Xlib, for window tests that find and photograph the shell's window on the X server.
+pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
 pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkitgtk-6.0)
 
 if(TAMBREL_TESTS)

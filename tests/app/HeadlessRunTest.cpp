@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <optional>
 
 namespace {
 
@@ -29,7 +30,8 @@ double strength(
         previous * previous + beforePrevious * beforePrevious - coefficient * previous * beforePrevious);
 }
 
-int run(std::vector<std::string> arguments)
+// Runs the application's main with `arguments`; a window it asks for is only recorded in `window`.
+int run(std::vector<std::string> arguments, std::optional<WindowRequest>* window = nullptr)
 {
     std::vector<char*> argv;
     static std::string program = "tambrel";
@@ -37,7 +39,13 @@ int run(std::vector<std::string> arguments)
     for (auto& argument : arguments)
         argv.push_back(argument.data());
     return applicationMain(
-        int(argv.size()), argv.data(), [] { return std::make_shared<TambrelAppDelegate>(); });
+        int(argv.size()), argv.data(), [] { return std::make_shared<TambrelAppDelegate>(); },
+        [&](const WindowRequest& request, std::shared_ptr<ui::ApplicationDelegate> delegate) {
+            EXPECT_TRUE(dynamic_cast<TambrelAppDelegate*>(delegate.get()));
+            if (window)
+                *window = request;
+            return 0;
+        });
 }
 
 TEST(HeadlessRun, EachPadIsSeenAndHeard)
@@ -82,9 +90,34 @@ TEST(HeadlessRun, EachPadIsSeenAndHeard)
     }
 }
 
+TEST(HeadlessRun, WithoutHeadlessTheWindowShowsTheDeviceAtTheScaleAndTheDigitsPressThePads)
+{
+    std::optional<WindowRequest> window;
+    EXPECT_EQ(run({}, &window), 0);
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->scale, 2);
+    ASSERT_EQ(window->keyTouches.size(), 8u);
+    EXPECT_EQ(window->keyTouches[0], std::make_pair(U'1', graphics::Point {110.5, 84}));
+    EXPECT_EQ(window->keyTouches[5], std::make_pair(U'6', graphics::Point {213.5, 237}));
+
+    window.reset();
+    EXPECT_EQ(run({"--scale", "1.5"}, &window), 0);
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->scale, 1.5);
+
+    for (const char* bad : {"0", "0.4", "-2", "8.5", "two", "2x", ""}) {
+        SCOPED_TRACE(bad);
+        window.reset();
+        EXPECT_EQ(run({"--scale", bad}, &window), 2);
+        EXPECT_FALSE(window);
+    }
+    EXPECT_EQ(run({"--scale"}, &window), 2);
+    EXPECT_EQ(run({"--headless", "--script", "x.txt", "--scale", "2"}, &window), 2);
+    EXPECT_FALSE(window);
+}
+
 TEST(HeadlessRun, RefusesBadCommandLinesAndScripts)
 {
-    EXPECT_EQ(run({}), 2);
     EXPECT_EQ(run({"--headless"}), 2);
     EXPECT_EQ(run({"--script"}), 2);
     EXPECT_EQ(run({"--bogus"}), 2);

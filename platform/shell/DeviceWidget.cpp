@@ -8,7 +8,6 @@
 #include <gtk/gtk.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <numbers>
 
@@ -107,6 +106,11 @@ GdkTexture* textureOf(cairo_surface_t* surface)
         cairo_image_surface_get_width(surface), height, GDK_MEMORY_DEFAULT, bytes, stride);
     g_bytes_unref(bytes);
     return texture;
+}
+
+double secondsNow()
+{
+    return double(g_get_monotonic_time()) / G_USEC_PER_SEC;
 }
 
 ui::InterfaceOrientation keyWindowOrientation(graphics::Size& screenSize)
@@ -304,6 +308,9 @@ void DeviceWidget::afterPaint()
     if (!m_renderedSincePaint)
         return;
     m_renderedSincePaint = false;
+    double frame = secondsNow() - m_frameStart;
+    m_timings.longestFrame = std::max(m_timings.longestFrame, frame);
+    m_timings.totalFrame += frame;
     ++m_framesShown;
     if (m_frameShownObserver)
         m_frameShownObserver();
@@ -311,16 +318,18 @@ void DeviceWidget::afterPaint()
 
 void DeviceWidget::renderScreen(const ScreenGeometry& layout)
 {
-    auto start = std::chrono::steady_clock::now();
+    double start = secondsNow();
+    if (!m_renderedSincePaint)
+        m_frameStart = start;
     cairo_surface_t* surface
         = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, layout.textureWidth(), layout.textureHeight());
     if (ui::Window* window = ui::Application::shared().keyWindow())
         ui::Compositor::renderScreen(*window, surface, layout.renderScale());
     g_clear_object(&m_screenTexture);
     m_screenTexture = textureOf(surface);
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    m_longestRender = std::max(m_longestRender, seconds);
-    m_totalRender += seconds;
+    double seconds = secondsNow() - start;
+    m_timings.longestRender = std::max(m_timings.longestRender, seconds);
+    m_timings.totalRender += seconds;
     ++m_framesRendered;
     m_renderedSincePaint = true;
 }

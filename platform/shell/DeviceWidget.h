@@ -59,9 +59,15 @@ public:
     std::uint64_t framesShown() const { return m_framesShown; }
     // Called after GTK painted a frame holding a newly rendered screen picture.
     void setFrameShownObserver(std::function<void()> observer) { m_frameShownObserver = std::move(observer); }
-    // Time spent rendering screen pictures (seconds): the longest and the sum.
-    double longestRender() const { return m_longestRender; }
-    double totalRender() const { return m_totalRender; }
+    // Seconds spent rendering screen pictures (compositor and texture), and from the start of drawing a
+    // frame with a new picture to the end of GTK's painting of it: the longest and the sum.
+    struct Timings {
+        double longestRender = 0;
+        double totalRender = 0;
+        double longestFrame = 0;
+        double totalFrame = 0;
+    };
+    const Timings& timings() const { return m_timings; }
 
     void addOverlay(GtkWidget* child, const OverlayPlacement& placement);
     void placeOverlay(GtkWidget* child, const OverlayPlacement& placement);
@@ -107,9 +113,9 @@ private:
     std::uint64_t m_framesRendered = 0;
     std::uint64_t m_framesShown = 0;
     bool m_renderedSincePaint = false;
+    double m_frameStart = 0; // monotonic seconds when drawing the frame with the latest picture began
     std::function<void()> m_frameShownObserver;
-    double m_longestRender = 0;
-    double m_totalRender = 0;
+    Timings m_timings;
 };
 
 } // namespace shell

@@ -134,8 +134,6 @@ Shell::~Shell()
     ui::Application::shared().setURLOpener(nullptr);
     m_device->inputRouter().cancelAll();
     gtk_window_destroy(m_window);
-    // Let GTK finish with the window (its surface, its renderer) before the display may go.
-    while (g_main_context_iteration(nullptr, FALSE)) { }
 }
 
 void Shell::installKeyboard()
@@ -172,12 +170,16 @@ void Shell::quit()
 
 void Shell::logTimings() const
 {
-    std::uint64_t frames = m_device->framesRendered();
-    double mean = frames ? m_device->totalRender() / double(frames) : 0;
-    char line[160];
+    const DeviceWidget::Timings& timings = m_device->timings();
+    auto milliseconds
+        = [](double total, std::uint64_t count) { return count ? total / double(count) * 1000 : 0.0; };
+    char line[240];
     std::snprintf(line, sizeof line,
-        "shell: %llu screen frames rendered, %.2f ms on average, %.2f ms at most",
-        static_cast<unsigned long long>(frames), mean * 1000, m_device->longestRender() * 1000);
+        "shell: %llu screen pictures rendered in %.2f ms on average (%.2f ms at most); frames with them "
+        "painted %.2f ms on average (%.2f ms at most) after their drawing began",
+        static_cast<unsigned long long>(m_device->framesRendered()),
+        milliseconds(timings.totalRender, m_device->framesRendered()), timings.longestRender * 1000,
+        milliseconds(timings.totalFrame, m_device->framesShown()), timings.longestFrame * 1000);
     foundation::log(line);
 }
 

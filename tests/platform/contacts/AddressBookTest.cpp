@@ -1,12 +1,9 @@
 #include "platform/contacts/AddressBook.h"
 #include "platform/foundation/Files.h"
+#include "tests/support/Khard.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
-
-#include <glib.h>
-
-#include <fstream>
 
 using namespace contacts;
 
@@ -134,20 +131,7 @@ TEST_F(AddressBookTest, AVCardReaderListsTheSavedContact)
     book->addRecord(record);
     ASSERT_TRUE(book->save());
 
-    auto config = testing_support::makeTemporaryDirectory("khard") / "khard.conf";
-    std::ofstream(config) << "[addressbooks]\n[[tambrel]]\npath = " << folder.string() << "\n";
-    std::string configPath = config.string();
-    const char* argv[] = {"khard", "-c", configPath.c_str(), "show", "Harbour Bakery", nullptr};
-    gchar* out = nullptr;
-    gchar* err = nullptr;
-    gint status = 0;
-    ASSERT_TRUE(g_spawn_sync(nullptr, const_cast<gchar**>(argv), nullptr, G_SPAWN_SEARCH_PATH, nullptr,
-        nullptr, &out, &err, &status, nullptr));
-    std::string shown = out ? out : "";
-    std::string errors = err ? err : "";
-    g_free(out);
-    g_free(err);
-    ASSERT_EQ(status, 0) << errors;
+    std::string shown = testing_support::khardShow(folder, "Harbour Bakery");
     for (const char* expected : {"Name: Harbour Bakery", "Kind: organisation", "work: +44 23 9200 0100",
              "orders: orders@harbour.example", "Fresh bread, daily; since 1921"})
         EXPECT_NE(shown.find(expected), std::string::npos) << expected << " in\n" << shown;

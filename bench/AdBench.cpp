@@ -1,0 +1,98 @@
+// One ad's life against the in-process local ad network (request, reply, pictures, with the icons
+// cached after the first round), the painting of a text ad's view at the shell's scale of 2, and a
+// frame of the click feedback's pulse, which only moves the icon layer.
+
+#include "adclient/RaVudAd.h"
+#include "adclient/ui/RaVudSingleAdView.h"
+#include "platform/foundation/ManualClock.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/Compositor.h"
+#include "tests/support/AdEventRecorder.h"
+#include "tests/support/LocalAdNetwork.h"
+#include "tests/support/PublisherOnlyHost.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace {
+
+// The stores write under the documents directory: keep them in a folder of their own, removed at exit.
+struct PrivateDocuments {
+    std::filesystem::path folder;
+    PrivateDocuments()
+    {
+        char name[] = "/tmp/tambrel-ad-bench-XXXXXX";
+        if (mkdtemp(name)) {
+            folder = name;
+            setenv("TAMBREL_DOCUMENTS_DIR", name, 1);
+        }
+    }
+    ~PrivateDocuments()
+    {
+        std::error_code ignored;
+        if (!folder.empty())
+            std::filesystem::remove_all(folder, ignored);
+    }
+} privateDocuments;
+
+std::shared_ptr<RaVudAd> loadAd(RaVudDelegate& host, benchmark::State& state)
+{
+    auto recorder = std::make_shared<testing_support::AdEventRecorder>();
+    auto ad = RaVudAd::createWithAdFormat(0);
+    ad->setDelegate(&host);
+    ad->setAdDelegate(recorder);
+    ad->request();
+    if (!recorder->waitForEvents(1, 30) || recorder->events.front() != "adDidLoad")
+        state.SkipWithError("the ad did not load");
+    return ad;
+}
+
+void BM_LoadTextAd(benchmark::State& state)
+{
+    testing_support::LocalAdNetwork network;
+    testing_support::PublisherOnlyHost host(testing_support::LocalAdNetwork::publisherIdForAd("coffee"));
+    loadAd(host, state); // the icons into the cache
+    for (auto _ : state)
+        benchmark::DoNotOptimize(loadAd(host, state));
+}
+BENCHMARK(BM_LoadTextAd)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+struct ShownAd {
+    testing_support::LocalAdNetwork network;
+    testing_support::PublisherOnlyHost host {testing_support::LocalAdNetwork::publisherIdForAd("coffee")};
+    std::shared_ptr<RaVudSingleAdView> view
+        = std::make_shared<RaVudSingleAdView>(graphics::Rect {0, 0, 320, 48});
+
+    explicit ShownAd(benchmark::State& state) { view->setAd(loadAd(host, state)); }
+};
+
+void BM_PaintTextAd(benchmark::State& state)
+{
+    ShownAd shown(state);
+    for (auto _ : state) {
+        shown.view->setNeedsDisplay();
+        benchmark::DoNotOptimize(ui::Compositor::renderView(*shown.view, 2));
+    }
+}
+BENCHMARK(BM_PaintTextAd)->Unit(benchmark::kMicrosecond);
+
+void BM_PulseFrame(benchmark::State& state)
+{
+    ShownAd shown(state);
+    auto clock = std::make_shared<foundation::ManualClock>();
+    foundation::RunLoop::main().useClock(clock);
+    ui::Compositor::renderView(*shown.view, 2);
+    shown.view->animateActionIconForClick();
+    foundation::RunLoop::main().advanceBy(0.2);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ui::Compositor::renderView(*shown.view, 2));
+    if (shown.view->layer().displayCount() != 1)
+        state.SkipWithError("the pulse repainted the view");
+}
+BENCHMARK(BM_PulseFrame)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

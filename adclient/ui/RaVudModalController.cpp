@@ -55,6 +55,10 @@ void RaVudModalController::presentModalFromView(std::shared_ptr<ui::View> adView
     if (ui::Window* window = m_adView->window())
         window->addSubview(m_background);
 
+    m_modalRegistration = ui::Application::shared().registerModal([weakSelf = weak_from_this()] {
+        if (auto self = weakSelf.lock())
+            self->dismissModal();
+    });
     m_presentationAnimationInProgress = true;
     m_background->expand();
 }
@@ -122,6 +126,7 @@ void RaVudModalController::backgroundShrinkAnimationDidStopWithAnimationID(
         m_background = nullptr;
     }
     m_dismissalAnimationInProgress = false;
+    m_modalRegistration = nullptr;
     notifyHost(m_didDismissSelector);
     m_adView = nullptr;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ui/Application.h"
+
 #include "adclient/RaVudDelegate.h"
 #include "platform/ui/View.h"
 
@@ -92,4 +94,6 @@ private:
     ui::ViewPtr m_modalView;
     std::shared_ptr<ui::View> m_adView;
     std::shared_ptr<foundation::Timer> m_dismissalDelayTimer;
+    // From the presentation to the end of the dismissal: the Escape key dismisses, as a close control would.
+    std::shared_ptr<ui::Application::ModalRegistration> m_modalRegistration;
 };

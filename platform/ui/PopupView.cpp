@@ -58,6 +58,13 @@ void PopupView::showPopup(Window* window)
     m_answered = false;
     auto self = std::static_pointer_cast<PopupView>(shared_from_this());
     shownPopups().push_back(self);
+    if (m_cancelButtonIndex >= 0) {
+        m_modalRegistration
+            = Application::shared().registerModal([weakSelf = std::weak_ptr<PopupView>(self)] {
+                  if (auto popup = weakSelf.lock())
+                      popup->pressButtonAtIndex(popup->cancelButtonIndex());
+              });
+    }
     if (!window)
         window = Application::shared().keyWindow();
     if (!window) {
@@ -85,6 +92,7 @@ void PopupView::dismissWithClickedButtonIndex(int, bool animated)
         return;
     auto keepAlive = shared_from_this();
     m_visible = false;
+    m_modalRegistration = nullptr;
     setHighlightedIndex(-1);
     std::erase(shownPopups(), keepAlive);
     auto overlay = m_overlay.lock();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ui/Application.h"
+
 #include "platform/ui/View.h"
 
 #include <string>
@@ -85,6 +87,8 @@ private:
     bool m_answered = false;
     int m_highlightedIndex = -1;
     std::weak_ptr<PopupOverlay> m_overlay; // the window owns the overlay
+    // While shown with a cancel button: the Escape key (the topmost modal's close) presses it.
+    std::shared_ptr<Application::ModalRegistration> m_modalRegistration;
 };
 
 } // namespace ui

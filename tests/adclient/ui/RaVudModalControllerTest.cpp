@@ -2,6 +2,7 @@
 
 #include "adclient/ui/RaVudModalBackground.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Compositor.h"
 #include "platform/ui/ViewController.h"
@@ -288,6 +289,28 @@ TEST_F(RaVudModalControllerTest, APresenterThatGoesTakesItsBackdropAway)
     EXPECT_TRUE(backdrop.expired());
     advance(2); // the animation ends reach nobody
     EXPECT_EQ(window->subviews().back(), banner);
+}
+
+// The shell's Escape key closes the topmost modal view: an alert above the presentation first,
+// then the presentation, through the same override as its own close control.
+TEST_F(RaVudModalControllerTest, TheTopmostModalClosesOnRequest)
+{
+    auto& application = ui::Application::shared();
+    EXPECT_FALSE(application.dismissTopmostModal());
+    presenter->present(adView);
+    advance(0.75);
+    auto alert = std::make_shared<ui::AlertView>("Whoops", "That page could not be loaded.",
+        std::weak_ptr<ui::AlertViewDelegate> {}, "Ok", std::vector<std::string> {});
+    alert->show();
+    EXPECT_TRUE(application.dismissTopmostModal());
+    EXPECT_FALSE(alert->isVisible());
+    EXPECT_EQ(presenter->dismissRequests, 0);
+
+    EXPECT_TRUE(application.dismissTopmostModal());
+    EXPECT_EQ(presenter->dismissRequests, 1);
+    advance(0.7);
+    EXPECT_EQ(host.notices.back(), "didDismissModalCanvas");
+    EXPECT_FALSE(application.dismissTopmostModal());
 }
 
 TEST_F(RaVudModalControllerTest, PicturesOfThePresentation)

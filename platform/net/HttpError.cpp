@@ -26,16 +26,44 @@ std::string_view httpErrorMessage(HttpErrorCode code)
         return "the network connection was lost";
     case HttpErrorCode::TooManyRedirects:
         return "too many redirects";
+    case HttpErrorCode::ResourceUnavailable:
+        return "the resource is unavailable";
     case HttpErrorCode::NotConnectedToInternet:
         return "not connected to the internet";
     case HttpErrorCode::RedirectToNonExistentLocation:
         return "redirect to a non-existent location";
     case HttpErrorCode::BadServerResponse:
         return "bad server response";
+    case HttpErrorCode::FileDoesNotExist:
+        return "the file does not exist";
+    case HttpErrorCode::FileIsDirectory:
+        return "the file is a directory";
+    case HttpErrorCode::DataLengthExceedsMaximum:
+        return "the resource exceeds the maximum size";
     case HttpErrorCode::SecureConnectionFailed:
         return "a secure connection could not be made";
+    case HttpErrorCode::ServerCertificateHasBadDate:
+        return "the server's certificate has expired";
     case HttpErrorCode::ServerCertificateUntrusted:
         return "the server's certificate is not trusted";
+    case HttpErrorCode::ServerCertificateHasUnknownRoot:
+        return "the server's certificate has an unknown root";
+    case HttpErrorCode::ServerCertificateNotYetValid:
+        return "the server's certificate is not yet valid";
+    case HttpErrorCode::CannotLoadFromNetwork:
+        return "cannot load from the network";
+    case HttpErrorCode::CannotCreateFile:
+        return "cannot create the file";
+    case HttpErrorCode::CannotOpenFile:
+        return "cannot open the file";
+    case HttpErrorCode::CannotCloseFile:
+        return "cannot close the file";
+    case HttpErrorCode::CannotWriteToFile:
+        return "cannot write to the file";
+    case HttpErrorCode::CannotRemoveFile:
+        return "cannot remove the file";
+    case HttpErrorCode::CannotMoveFile:
+        return "cannot move the file";
     }
     return "unknown error";
 }

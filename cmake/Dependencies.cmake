@@ -13,6 +13,9 @@ pkg_check_modules(GTK4 REQUIRED IMPORTED_TARGET gtk4)
 # Xlib, for window tests that find and photograph the shell's window on the X server.
 pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
 pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkitgtk-6.0)
+# The web engine's script engine alone (part of WebKitGTK's packages), for tests of scripts we send
+# into pages.
+pkg_check_modules(JSC REQUIRED IMPORTED_TARGET javascriptcoregtk-6.0)
 
 if(TAMBREL_TESTS)
     find_package(GTest REQUIRED)

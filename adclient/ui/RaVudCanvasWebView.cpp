@@ -148,10 +148,11 @@ bool RaVudCanvasWebView::shouldStartLoadWithRequest(
     auto parameters = dictionaryWithQueryString(url.query());
     if (command == "launch") {
         auto target = parameters.find("url");
-        if (target != parameters.end()) {
-            if (auto launched = foundation::URL::fromString(target->second))
-                ui::Application::shared().openURL(*launched);
-        }
+        auto launched
+            = target != parameters.end() ? foundation::URL::fromString(target->second) : std::nullopt;
+        // A page never opens local files, here as in the browser.
+        if (launched && launched->scheme() != "file")
+            ui::Application::shared().openURL(*launched);
     } else if (command == "closecanvas") {
         dismiss();
     }

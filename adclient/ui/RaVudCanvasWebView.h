@@ -16,8 +16,9 @@ class RaVudModalController;
 // what loaded is that container (it defines a script object "ravud"), hands it the ad's canvas URL
 // and title by calling its script function cb, and from then on listens to the page, which talks
 // back by navigating to "ravud://COMMAND?PARAMETERS" addresses: "launch" opens the parameter "url"
-// with the platform, "closecanvas" closes the panel, any other command is ignored; none of them is
-// loaded. A container that fails to load or is not the container closes the panel.
+// with the platform (never a local "file" URL), "closecanvas" closes the panel, any other command is
+// ignored; none of them is loaded. A container that fails to load or is not the container closes
+// the panel.
 //
 // The panel is its own web view's delegate. It shows the page through a web view made by
 // WebView::create() (so it works with whichever engine is installed), filling the panel, with the

@@ -20,27 +20,27 @@ struct ScriptedPage {
     // A navigation the page makes by itself, `delay` seconds after it has finished loading (a
     // script setting window.location, a meta refresh): navigation type Other.
     struct Navigation {
-        std::string url;
+        std::string url {};
         double delay = 0;
     };
 
     // The document's title ("document.title").
-    std::string title;
+    std::string title {};
     // The global script names the page defines: "typeof(NAME)" answers "object" for them and
     // "undefined" for any other name.
-    std::set<std::string> globals;
+    std::set<std::string> globals {};
     // Answers to other scripts, by their exact text; a script found nowhere does not run.
-    std::map<std::string, std::string> scriptResults;
+    std::map<std::string, std::string> scriptResults {};
     // Seconds on the run loop's clock from the start of the load to its end; infinity for a page
     // that never arrives (the request's time-out then ends the load with TimedOut).
     double loadTime = 0;
     // A server redirect to this URL once the load time has passed.
-    std::optional<std::string> redirectTo;
+    std::optional<std::string> redirectTo {};
     // The load fails with this code once the load time has passed.
-    std::optional<net::HttpErrorCode> failure;
+    std::optional<net::HttpErrorCode> failure {};
     // The page's links by name (followLink): a user's tap, navigation type LinkClicked.
-    std::map<std::string, std::string> links;
-    std::vector<Navigation> navigationsAfterLoad;
+    std::map<std::string, std::string> links {};
+    std::vector<Navigation> navigationsAfterLoad {};
 
     static constexpr double Never = std::numeric_limits<double>::infinity();
 };

@@ -513,6 +513,22 @@ TEST_F(RaVudBrowserControllerTest, DoneTwiceDismissesOnceAndEachPressKeepsTheWeb
     EXPECT_EQ(host.didDismiss, 1);
 }
 
+TEST_F(RaVudBrowserControllerTest, TheEscapeKeyClosesTheBrowserAsDoneDoes)
+{
+    present();
+    advance(0.7);
+    std::weak_ptr<ui::WebView> weakWebView = browser->webView();
+    EXPECT_TRUE(ui::Application::shared().dismissTopmostModal());
+    EXPECT_TRUE(browser->dismissalAnimationInProgress());
+    EXPECT_TRUE(ui::Application::shared().dismissTopmostModal()); // a second press changes nothing
+    advance(0.7);
+    EXPECT_EQ(host.didDismiss, 1);
+    browser = nullptr;
+    EXPECT_FALSE(weakWebView.expired()); // kept for 10 s, as after Done
+    advance(10);
+    EXPECT_TRUE(weakWebView.expired());
+}
+
 TEST_F(RaVudBrowserControllerTest, TheActionSheetLaunchesTheSystemBrowserOrMailsTheLink)
 {
     const std::string url = "http://127.0.0.1:8077/landing/coffee.html?from=ad&id=7";

@@ -214,6 +214,7 @@ TEST_F(RaVudCanvasTest, TheBridgeLaunchesClosesAndRefusesEveryMessage)
         {"ravud://launch?url=", std::nullopt},
         {"ravud://launch?url=not%20a%20url", std::nullopt},
         {"ravud://launch?url=http%3A%2F%2Fcaf%C3%A9.example.com%2F", std::nullopt}, // not ASCII
+        {"ravud://launch?url=file%3A%2F%2F%2Fetc%2Fpasswd", std::nullopt}, // never a local file
         {"ravud://Launch?url=http%3A%2F%2Fx.example.com%2F", std::nullopt},
         {"ravud://close?url=http%3A%2F%2Fx.example.com%2F", std::nullopt},
         {"ravud://CLOSECANVAS", std::nullopt},
@@ -229,8 +230,9 @@ TEST_F(RaVudCanvasTest, TheBridgeLaunchesClosesAndRefusesEveryMessage)
         EXPECT_EQ(webView()->history(), (std::vector<std::string> {ContainerURL})); // never loaded
         EXPECT_FALSE(webView()->isLoading());
         EXPECT_EQ(ui::Application::shared().openedURLs().size(), opened + (row.launched ? 1 : 0));
-        if (row.launched)
+        if (row.launched) {
             EXPECT_EQ(openedURLs().back(), *row.launched);
+        }
         EXPECT_FALSE(canvas->dismissalAnimationInProgress());
     }
 

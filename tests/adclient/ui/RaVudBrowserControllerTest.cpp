@@ -15,7 +15,7 @@
 #include "platform/ui/ScriptedWebView.h"
 #include "platform/ui/Toolbar.h"
 #include "platform/ui/Window.h"
-#include "tests/support/LandscapeLeftController.h"
+#include "tests/support/BannerScreen.h"
 #include "tests/support/PublisherOnlyHost.h"
 #include "tests/support/TestPictures.h"
 
@@ -63,11 +63,6 @@ class RaVudBrowserControllerTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        controller->setView(std::make_shared<ui::View>(Rect {0, 0, 320, 480}));
-        window->addSubview(controller->view());
-        window->addSubview(banner);
-        banner->addSubview(adView);
-        window->makeKeyAndVisible();
         browser->setRaVudDelegate(&host);
 
         ScriptedWebView::setPage(CoffeeURL,
@@ -76,11 +71,7 @@ protected:
                 .links = {{"shoes", ShoesURL}, {"map", MapURL}, {"menu", "file:///tmp/menu.pdf"}}});
         ScriptedWebView::setPage(ShoesURL, {.title = "Trail Blazer Shoes", .loadTime = 1});
     }
-    void TearDown() override
-    {
-        ScriptedWebView::removeAllPages();
-        ui::Application::shared().terminate();
-    }
+    void TearDown() override { ScriptedWebView::removeAllPages(); }
 
     static void advance(double seconds) { foundation::RunLoop::main().advanceBy(seconds); }
     static void storeIcons()
@@ -92,7 +83,8 @@ protected:
     }
     void present(const std::optional<std::string>& url = CoffeeURL)
     {
-        browser->presentBrowserFromView(adView, url ? foundation::URL::fromString(*url) : std::nullopt);
+        browser->presentBrowserFromView(
+            screen.adView, url ? foundation::URL::fromString(*url) : std::nullopt);
     }
     std::shared_ptr<ScriptedWebView> webView() const
     {
@@ -103,12 +95,23 @@ protected:
         return *browser->bottomToolbar()->items().at(index);
     }
     std::string title() const { return browser->topNavItem()->title(); }
-    static std::vector<std::string> openedURLs()
+    static std::vector<std::string> openedURLs() { return testing_support::openedURLStrings(); }
+    struct Routing {
+        bool allowed = false;
+        bool handedToThePlatform = false;
+        bool operator==(const Routing&) const = default;
+    };
+    // What the browser makes of a tap on a link to `url`.
+    Routing route(const std::string& url)
     {
-        std::vector<std::string> urls;
-        for (const auto& url : ui::Application::shared().openedURLs())
-            urls.push_back(url.absoluteString());
-        return urls;
+        std::size_t opened = ui::Application::shared().openedURLs().size();
+        net::HttpRequest request(*foundation::URL::fromString(url));
+        bool allowed = browser->shouldStartLoadWithRequest(
+            *browser->webView(), request, ui::WebViewNavigationType::LinkClicked);
+        std::vector<std::string> urls = openedURLs();
+        bool handed = urls.size() == opened + 1 && urls.back() == url;
+        EXPECT_TRUE(handed || urls.size() == opened) << "opened something else";
+        return {allowed, handed};
     }
     // The message of the one alert on screen, which is then answered; none when no alert is shown.
     static std::optional<std::string> takeAlertMessage()
@@ -134,11 +137,7 @@ protected:
     static constexpr const char* ShoesURL = "http://127.0.0.1:8077/landing/shoes.html";
     static constexpr const char* MapURL = "http://maps.example.com/maps?q=Bean+There+Coffee";
 
-    std::shared_ptr<ui::Window> window = std::make_shared<ui::Window>(Rect {0, 0, 320, 480});
-    std::shared_ptr<testing_support::LandscapeLeftController> controller
-        = std::make_shared<testing_support::LandscapeLeftController>();
-    std::shared_ptr<ui::View> banner = std::make_shared<ui::View>(Rect {0, 432, 320, 48});
-    std::shared_ptr<ui::View> adView = std::make_shared<ui::View>(Rect {0, 0, 320, 48});
+    testing_support::BannerScreen screen;
     BrowserHost host;
     std::shared_ptr<RaVudBrowserController> browser = std::make_shared<RaVudBrowserController>();
 };
@@ -181,55 +180,44 @@ TEST_F(RaVudBrowserControllerTest, TheRoutingRuleRowByRow)
 {
     struct Row {
         const char* url;
-        bool allowed;
-        bool handedToThePlatform;
+        Routing routing;
     };
     const Row rows[] = {
         // 1, 2: file is refused, about loads.
-        {"file:///tmp/menu.pdf", false, false},
-        {"about:blank", true, false},
+        {"file:///tmp/menu.pdf", {false, false}},
+        {"about:blank", {true, false}},
         // 3: any other scheme but http and https goes to the platform and is still allowed.
-        {"tel:+1-555-555-0100", true, true},
-        {"itms://store.example.com/app/bean-there", true, true},
-        {"mailto:hello@beanthere.example?subject=Hello", true, true},
-        {"HTTP://www.example.org/", true, true}, // schemes are compared exactly
+        {"tel:+1-555-555-0100", {true, true}},
+        {"itms://store.example.com/app/bean-there", {true, true}},
+        {"mailto:hello@beanthere.example?subject=Hello", {true, true}},
+        {"HTTP://www.example.org/", {true, true}}, // schemes are compared exactly
         // 4: the map service's host prefixes, whatever the path.
-        {"http://maps.example.com/maps?q=Bean+There+Coffee", true, true},
-        {"https://maps.example.co.uk/", true, true},
-        {"http://karten.example.de/route", true, true},
-        {"http://www.maps.example.com/", true, false},
-        {"http://Maps.example.com/", true, false},
+        {"http://maps.example.com/maps?q=Bean+There+Coffee", {true, true}},
+        {"https://maps.example.co.uk/", {true, true}},
+        {"http://karten.example.de/route", {true, true}},
+        {"http://www.maps.example.com/", {true, false}},
+        {"http://Maps.example.com/", {true, false}},
         // 5: the video site's two hosts with a player path.
-        {"http://www.video.example.com/watch?v=roastday", true, true},
-        {"http://video.example.com/v/roastday", true, true},
-        {"http://www.video.example.com/watchlist", true, true},
-        {"http://www.video.example.com/user/beanthere", true, false},
-        {"http://www.video.example.com/v", true, false},
-        {"http://m.video.example.com/watch?v=roastday", true, false},
+        {"http://www.video.example.com/watch?v=roastday", {true, true}},
+        {"http://video.example.com/v/roastday", {true, true}},
+        {"http://www.video.example.com/watchlist", {true, true}},
+        {"http://www.video.example.com/user/beanthere", {true, false}},
+        {"http://www.video.example.com/v", {true, false}},
+        {"http://m.video.example.com/watch?v=roastday", {true, false}},
         // 6: the media store's host prefixes.
-        {"http://store.example.com/app/puzzle-pop", true, true},
-        {"http://music.example.com/album/1", true, true},
-        {"https://apps.example.net/x", true, true},
-        {"http://podcasts.example.com/show", true, true},
-        {"http://www.store.example.com/", true, false},
+        {"http://store.example.com/app/puzzle-pop", {true, true}},
+        {"http://music.example.com/album/1", {true, true}},
+        {"https://apps.example.net/x", {true, true}},
+        {"http://podcasts.example.com/show", {true, true}},
+        {"http://www.store.example.com/", {true, false}},
         // 7: everything else loads in the browser.
-        {"http://127.0.0.1:8077/landing/shoes.html", true, false},
-        {"https://www.example.org/path?q=1", true, false},
+        {"http://127.0.0.1:8077/landing/shoes.html", {true, false}},
+        {"https://www.example.org/path?q=1", {true, false}},
     };
     present();
     for (const Row& row : rows) {
         SCOPED_TRACE(row.url);
-        std::size_t opened = ui::Application::shared().openedURLs().size();
-        net::HttpRequest request(*foundation::URL::fromString(row.url));
-        EXPECT_EQ(browser->shouldStartLoadWithRequest(
-                      *browser->webView(), request, ui::WebViewNavigationType::LinkClicked),
-            row.allowed);
-        if (row.handedToThePlatform) {
-            ASSERT_EQ(ui::Application::shared().openedURLs().size(), opened + 1);
-            EXPECT_EQ(openedURLs().back(), row.url);
-        } else {
-            EXPECT_EQ(ui::Application::shared().openedURLs().size(), opened);
-        }
+        EXPECT_EQ(route(row.url), row.routing);
     }
 }
 
@@ -255,7 +243,7 @@ TEST_F(RaVudBrowserControllerTest, TheLocalAdNetworksLandingPagesLinkWhereTheySh
 {
     // Every link of the network's landing pages to another site (the map service, the video site,
     // the store, a telephone, mail) is handed to the platform; the coffee page has one of each kind.
-    const std::map<std::string, std::pair<bool, bool>> coffeeLinks {
+    const std::map<std::string, Routing> coffeeLinks {
         {"map-link", {true, true}},
         {"video-link", {true, true}},
         {"tel-link", {true, true}},
@@ -285,7 +273,7 @@ TEST_F(RaVudBrowserControllerTest, TheLocalAdNetworksLandingPagesLinkWhereTheySh
             if (!elsewhere)
                 href = "http://127.0.0.1:8077/landing/" + href;
             SCOPED_TRACE(entry.path().filename().string() + " " + href);
-            std::pair<bool, bool> expected {true, elsewhere};
+            Routing expected {true, elsewhere};
             if (href.starts_with("about:"))
                 expected = {true, false};
             if (href.starts_with("file:"))
@@ -295,12 +283,7 @@ TEST_F(RaVudBrowserControllerTest, TheLocalAdNetworksLandingPagesLinkWhereTheySh
                 EXPECT_EQ(expected, coffeeLinks.at(id));
                 ++checked;
             }
-            std::size_t opened = ui::Application::shared().openedURLs().size();
-            net::HttpRequest request(*foundation::URL::fromString(href));
-            EXPECT_EQ(browser->shouldStartLoadWithRequest(
-                          *browser->webView(), request, ui::WebViewNavigationType::LinkClicked),
-                expected.first);
-            EXPECT_EQ(ui::Application::shared().openedURLs().size(), opened + (expected.second ? 1 : 0));
+            EXPECT_EQ(route(href), expected);
         }
     }
     EXPECT_EQ(checked, coffeeLinks.size());
@@ -479,7 +462,7 @@ TEST_F(RaVudBrowserControllerTest, TheBarsTakeTheHostsStyleAndTint)
         host.tintColor = c.tint;
         auto presenter = std::make_shared<RaVudBrowserController>();
         presenter->setRaVudDelegate(&host);
-        presenter->presentBrowserFromView(adView, foundation::URL::fromString(CoffeeURL));
+        presenter->presentBrowserFromView(screen.adView, foundation::URL::fromString(CoffeeURL));
         for (ui::Bar* bar : {static_cast<ui::Bar*>(presenter->bottomToolbar().get()),
                  static_cast<ui::Bar*>(presenter->topToolbar().get())}) {
             EXPECT_EQ(bar->barStyle(), c.expectedStyle);
@@ -612,14 +595,14 @@ TEST_F(RaVudBrowserControllerTest, PicturesOfTheBrowser)
     ASSERT_TRUE(webView()->isLoading());
     auto loading = ui::Compositor::renderView(*browser->modalView(), 2);
     testing_support::savePicture(*loading, "browser-loading");
-    testing_support::savePicture(*ui::Compositor::renderScreen(*window, 2), "browser-loading-screen");
+    testing_support::savePicture(*ui::Compositor::renderScreen(*screen.window, 2), "browser-loading-screen");
     EXPECT_EQ(testing_support::pixelAt(*loading, 2 * 300, 2 * 400), 0xFFFFFFFFu); // a blank page so far
 
     advance(1);
     ASSERT_FALSE(webView()->isLoading());
     auto loaded = ui::Compositor::renderView(*browser->modalView(), 2);
     testing_support::savePicture(*loaded, "browser-loaded");
-    testing_support::savePicture(*ui::Compositor::renderScreen(*window, 2), "browser-loaded-screen");
+    testing_support::savePicture(*ui::Compositor::renderScreen(*screen.window, 2), "browser-loaded-screen");
     EXPECT_EQ(testing_support::pixelAt(*loaded, 2 * 300, 2 * 400), 0xFFFFFFFFu); // the page is white
 }
 

@@ -9,7 +9,7 @@
 #include "platform/ui/Compositor.h"
 #include "platform/ui/ScriptedWebView.h"
 #include "platform/ui/Window.h"
-#include "tests/support/LandscapeLeftController.h"
+#include "tests/support/BannerScreen.h"
 #include "tests/support/PublisherOnlyHost.h"
 #include "tests/support/ScriptRunner.h"
 #include "tests/support/TestPictures.h"
@@ -40,11 +40,6 @@ protected:
     void SetUp() override
     {
         setenv("RAVUD_STATIC_SERVER", "http://static.example.net:9000", 1);
-        controller->setView(std::make_shared<ui::View>(Rect {0, 0, 320, 480}));
-        window->addSubview(controller->view());
-        window->addSubview(banner);
-        banner->addSubview(adView);
-        window->makeKeyAndVisible();
         canvas->setRaVudDelegate(&host);
         ScriptedWebView::setPage(ContainerURL, {.title = "Canvas", .globals = {"ravud"}});
     }
@@ -52,13 +47,13 @@ protected:
     {
         unsetenv("RAVUD_STATIC_SERVER");
         ScriptedWebView::removeAllPages();
-        ui::Application::shared().terminate();
     }
 
     static void advance(double seconds) { foundation::RunLoop::main().advanceBy(seconds); }
     void present(std::optional<std::string> url = WeatherURL, std::optional<std::string> title = WeatherTitle)
     {
-        canvas->presentCanvasFromView(adView, url ? foundation::URL::fromString(*url) : std::nullopt, title);
+        canvas->presentCanvasFromView(
+            screen.adView, url ? foundation::URL::fromString(*url) : std::nullopt, title);
     }
     std::shared_ptr<RaVudCanvasWebView> panel() const
     {
@@ -68,13 +63,7 @@ protected:
     {
         return std::dynamic_pointer_cast<ScriptedWebView>(panel()->webView());
     }
-    static std::vector<std::string> openedURLs()
-    {
-        std::vector<std::string> urls;
-        for (const auto& url : ui::Application::shared().openedURLs())
-            urls.push_back(url.absoluteString());
-        return urls;
-    }
+    static std::vector<std::string> openedURLs() { return testing_support::openedURLStrings(); }
     // The presentation runs to its end: shown, and gone again if a close was asked for.
     static void finishAnimations() { advance(3); }
 
@@ -82,11 +71,7 @@ protected:
     static constexpr const char* WeatherURL = "http://127.0.0.1:8077/canvas/weather.html";
     static constexpr const char* WeatherTitle = "Skyline's Storm Tracker";
 
-    std::shared_ptr<ui::Window> window = std::make_shared<ui::Window>(Rect {0, 0, 320, 480});
-    std::shared_ptr<testing_support::LandscapeLeftController> controller
-        = std::make_shared<testing_support::LandscapeLeftController>();
-    std::shared_ptr<ui::View> banner = std::make_shared<ui::View>(Rect {0, 432, 320, 48});
-    std::shared_ptr<ui::View> adView = std::make_shared<ui::View>(Rect {0, 0, 320, 48});
+    testing_support::BannerScreen screen;
     CanvasHost host;
     std::shared_ptr<RaVudCanvasController> canvas = std::make_shared<RaVudCanvasController>();
 };
@@ -391,7 +376,7 @@ TEST_F(RaVudCanvasTest, PicturesOfTheCanvasPanel)
     present();
     advance(0.9); // shown, the container still loading
     ASSERT_TRUE(panel()->viewWithTag(1));
-    testing_support::savePicture(*ui::Compositor::renderScreen(*window, 2), "canvas-loading-screen");
+    testing_support::savePicture(*ui::Compositor::renderScreen(*screen.window, 2), "canvas-loading-screen");
     testing_support::savePicture(*ui::Compositor::renderView(*panel(), 2), "canvas-loading");
     advance(1.1);
     ASSERT_FALSE(panel()->initialLoad());

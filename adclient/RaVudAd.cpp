@@ -2,6 +2,8 @@
 
 #include "adclient/RaVudAdDelegate.h"
 #include "adclient/RaVudDelegate.h"
+#include "adclient/actions/RaVudClickToCallAlert.h"
+#include "adclient/actions/RaVudClickToContactsAlert.h"
 #include "adclient/net/RaVudDeployment.h"
 #include "adclient/net/RaVudImageCache.h"
 #include "adclient/net/RaVudLocalizer.h"
@@ -12,6 +14,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/PercentEscaping.h"
 #include "platform/foundation/Text.h"
+#include "platform/ui/Application.h"
 #include "json/CJSONDeserializer.h"
 
 #include <charconv>
@@ -476,11 +479,71 @@ void RaVudAd::click()
     addDownload(m_jsonpUrl, std::nullopt);
 }
 
-void RaVudAd::performClickWithData(const foundation::Data& /*data*/)
+void RaVudAd::performClickWithData(const foundation::Data& data)
 {
-    // The click actions plug in here: read the click reply, report the click's end, then perform the
-    // ad's action. Until they do, every answered click ends as one whose reply named no destination.
+    auto keepAlive = shared_from_this();
+    if (data.empty()) {
+        clickDidFail();
+        return;
+    }
+    // A reply that is not a JSON object is read as one without keys.
+    auto reply = json::CJSONDeserializer::deserializer()->deserializeAsDictionary(data, nullptr);
+    const json::Dictionary* values = reply ? &*reply : nullptr;
+
+    // A destination that is not a string fails the click; a string that is no URL leaves the click
+    // without a destination.
+    std::optional<foundation::URL> url;
+    if (const json::Value* redirect = values ? values->find("redirect_url") : nullptr) {
+        const std::u16string* text = redirect->string();
+        if (!text) {
+            clickDidFail();
+            return;
+        }
+        url = foundation::URL::fromString(foundation::utf16ToUtf8(*text));
+    }
+    auto acquisitionURL = stringForKey(values, "acquisition_url");
+    const json::Value* contact = values ? values->find("contact") : nullptr;
+
+    // Reported before the action, whatever the action and whether it can be carried out.
     clickDidSucceed();
+
+    const std::string action = m_action.value_or("");
+    if (action == "url") {
+        launchWebClick(url);
+    } else if (action == "canvas") {
+        launchCanvasClick(url);
+    } else if (action == "call") {
+        if (auto alert = RaVudClickToCallAlert::initWithPhoneNumber(url, std::move(acquisitionURL)))
+            alert->show();
+    } else if (action == "contact") {
+        auto alert = RaVudClickToContactsAlert::initWithContact(
+            contact ? contact->dictionary() : nullptr, std::move(acquisitionURL));
+        if (alert)
+            alert->show();
+    } else if (url) {
+        // Without a destination there is nothing to open.
+        ui::Application::shared().openURL(*url);
+    }
+}
+
+void RaVudAd::launchWebClick(const std::optional<foundation::URL>& url)
+{
+    if (m_delegate && !m_delegate->useEmbeddedWebView().resultOr(true)) {
+        if (!m_delegate->presentWebView(url).isImplemented() && url)
+            ui::Application::shared().openURL(*url);
+        return;
+    }
+    auto adDelegate = m_adDelegate.lock();
+    if (!adDelegate || !adDelegate->displayEmbeddedBrowserWithAd(*this, url).isImplemented())
+        foundation::log(
+            "RaVud internal error: adDelegate does not respond to displayEmbeddedBrowserWithAd:url:");
+}
+
+void RaVudAd::launchCanvasClick(const std::optional<foundation::URL>& url)
+{
+    auto adDelegate = m_adDelegate.lock();
+    if (!adDelegate || !adDelegate->displayCanvasWithAd(*this, url).isImplemented())
+        foundation::log("RaVud internal error: adDelegate does not respond to displayCanvasWithAd:url:");
 }
 
 void RaVudAd::clickDidSucceed()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/foundation/Data.h"
+#include "platform/foundation/URL.h"
 #include "platform/graphics/Color.h"
 #include "platform/graphics/Image.h"
 
@@ -71,6 +72,15 @@ public:
     // does anything.
     void request();
     // Sends the click request ("jsonp_url"); the ad stays displayable meanwhile. Every call sends one.
+    // The click reply's "redirect_url" is the destination. The first reply to end reports
+    // clickDidSucceed (or clickDidFail: no click URL, a failed request, an empty reply, a destination
+    // that is not a string) and then, after a success, performs the ad's action, compared exactly:
+    // "url" opens the destination in the embedded browser (the ad delegate's
+    // displayEmbeddedBrowserWithAd) or, when the host declines that browser, in the host's
+    // presentWebView or with the platform; "canvas" asks the ad delegate for the canvas
+    // (displayCanvasWithAd); "call" and "contact" show their confirmations with the reply's
+    // "acquisition_url" (and "contact"); anything else has the platform open the destination.
+    // Replies that end later, once the ad is back in Ready, are ignored.
     void click();
     // Requests the report pixels of a picture banner, the first time only; called on every drawing of
     // the banner.
@@ -136,6 +146,8 @@ private:
 
     // The click.
     void performClickWithData(const foundation::Data& data);
+    void launchWebClick(const std::optional<foundation::URL>& url);
+    void launchCanvasClick(const std::optional<foundation::URL>& url);
     void clickDidSucceed();
     void clickDidFail();
 

@@ -1,11 +1,13 @@
 // One ad's life against the in-process local ad network (request, reply, pictures, with the icons
-// cached after the first round), the painting of a text ad's view at the shell's scale of 2, and a
-// frame of the click feedback's pulse, which only moves the icon layer.
+// cached after the first round), the painting of a text ad's view at the shell's scale of 2, a
+// frame of the click feedback's pulse, which only moves the icon layer, and clicks from the tap to
+// their action (the browser asked for, the call confirmation on screen).
 
 #include "adclient/RaVudAd.h"
 #include "adclient/ui/RaVudSingleAdView.h"
 #include "platform/foundation/ManualClock.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/Compositor.h"
 #include "tests/support/AdEventRecorder.h"
 #include "tests/support/LocalAdNetwork.h"
@@ -92,6 +94,52 @@ void BM_PulseFrame(benchmark::State& state)
         state.SkipWithError("the pulse repainted the view");
 }
 BENCHMARK(BM_PulseFrame)->Unit(benchmark::kMicrosecond);
+
+// A controller that takes the browser's requests.
+class BrowserTaker : public testing_support::AdEventRecorder {
+public:
+    RaVudAnswer<> displayEmbeddedBrowserWithAd(RaVudAd&, const std::optional<foundation::URL>&) override
+    {
+        events.push_back("displayEmbeddedBrowserWithAd");
+        return {};
+    }
+};
+
+// From the tap to the browser being asked for: the click request over loopback and its reply.
+void BM_WebClick(benchmark::State& state)
+{
+    testing_support::LocalAdNetwork network;
+    testing_support::PublisherOnlyHost host(testing_support::LocalAdNetwork::publisherIdForAd("coffee"));
+    auto ad = loadAd(host, state);
+    auto taker = std::make_shared<BrowserTaker>();
+    ad->setAdDelegate(taker);
+    for (auto _ : state) {
+        taker->clear();
+        ad->click();
+        if (!taker->waitForEvents(2, 30))
+            state.SkipWithError("the click did not reach the browser");
+    }
+}
+BENCHMARK(BM_WebClick)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// From the tap to the call confirmation on screen (its texts looked up and laid out), then cancelled.
+void BM_CallClickToConfirmation(benchmark::State& state)
+{
+    testing_support::LocalAdNetwork network;
+    testing_support::PublisherOnlyHost host(testing_support::LocalAdNetwork::publisherIdForAd("pizza"));
+    auto ad = loadAd(host, state);
+    for (auto _ : state) {
+        ad->click();
+        if (!foundation::RunLoop::main().runUntil(
+                [] { return !ui::AlertView::visibleAlerts().empty(); }, 30)) {
+            state.SkipWithError("no confirmation");
+            break;
+        }
+        auto alert = ui::AlertView::visibleAlerts().front();
+        alert->pressButtonAtIndex(alert->cancelButtonIndex());
+    }
+}
+BENCHMARK(BM_CallClickToConfirmation)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -231,11 +231,7 @@ TEST_F(RaVudAdClickTest, ACancelledCallNeitherReportsNorDials)
     alert.reset();
     EXPECT_TRUE(watch.expired());
 
-    // Everything the client sent before our own request has been answered by the time ours is.
-    auto owner = std::make_shared<testing_support::DownloadRecorder>();
-    auto flush = owner->makeDownload();
-    flush->loadContentsOfURLAtString(network.url("/flush"));
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !owner->events.empty(); }, 10));
+    ASSERT_TRUE(testing_support::fetchAndWait(network.url("/flush")));
     EXPECT_EQ(network.countRequestsTo("/acquisition/taxi"), 0u);
     EXPECT_TRUE(openedURLs().empty());
 }
@@ -293,10 +289,7 @@ TEST_F(RaVudAdClickTest, TwoTapsInARowReportOneClick)
     ASSERT_TRUE(network.waitForRequests("/click/coffee", 2));
     ASSERT_TRUE(recorder->waitForEvents());
     // Both replies have come once a request sent after them is answered.
-    auto owner = std::make_shared<testing_support::DownloadRecorder>();
-    auto flush = owner->makeDownload();
-    flush->loadContentsOfURLAtString(network.url("/flush"));
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !owner->events.empty(); }, 10));
+    ASSERT_TRUE(testing_support::fetchAndWait(network.url("/flush")));
     EXPECT_EQ(recorder->events, ToBrowser);
     EXPECT_EQ(ad->state(), RaVudAdStateReady);
 }

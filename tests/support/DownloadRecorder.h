@@ -1,6 +1,7 @@
 #pragma once
 
 #include "adclient/net/RaVudURLDownload.h"
+#include "platform/foundation/RunLoop.h"
 
 #include <memory>
 #include <string>
@@ -44,5 +45,16 @@ private:
         download->cancel();
     }
 };
+
+// Fetches `url` and spins the run loop (the clock stands still) until the answer has come, at most
+// `realSeconds`. A test server on this loop answers in turn, so by then it has seen every request
+// the client had sent before: "nothing was sent" can be checked without waiting for time to pass.
+inline bool fetchAndWait(const std::string& url, double realSeconds = 10)
+{
+    auto owner = std::make_shared<DownloadRecorder>();
+    auto download = owner->makeDownload();
+    download->loadContentsOfURLAtString(url);
+    return foundation::RunLoop::main().runUntil([&] { return !owner->events.empty(); }, realSeconds);
+}
 
 } // namespace testing_support

@@ -13,7 +13,6 @@
 using foundation::LogCapture;
 using foundation::RunLoop;
 using foundation::URL;
-using testing_support::DownloadRecorder;
 using testing_support::TestHttpServer;
 
 namespace {
@@ -107,10 +106,7 @@ TEST_F(RaVudClickToCallAlertTest, CancelNeitherReportsNorDials)
     EXPECT_TRUE(ui::AlertView::visibleAlerts().empty());
     EXPECT_TRUE(openedURLs().empty());
     // A request of the test's own is the only one the server sees.
-    auto owner = std::make_shared<DownloadRecorder>();
-    auto flush = owner->makeDownload();
-    flush->loadContentsOfURLAtString(server.url("/flush"));
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !owner->events.empty(); }, 10));
+    ASSERT_TRUE(testing_support::fetchAndWait(server.url("/flush")));
     ASSERT_EQ(server.requests().size(), 1u);
     EXPECT_EQ(server.requests()[0].path, "/flush");
 }

@@ -17,7 +17,6 @@
 
 using foundation::LogCapture;
 using foundation::RunLoop;
-using testing_support::DownloadRecorder;
 using testing_support::TestHttpServer;
 
 namespace {
@@ -69,15 +68,6 @@ protected:
         if (auto shown = alert.lock())
             shown->pressButtonAtIndex(index);
     }
-
-    // Spins until a request of the test's own is answered: the server has seen what came before.
-    void flushRequests()
-    {
-        auto owner = std::make_shared<DownloadRecorder>();
-        auto flush = owner->makeDownload();
-        flush->loadContentsOfURLAtString(server.url("/flush"));
-        ASSERT_TRUE(RunLoop::main().runUntil([&] { return !owner->events.empty(); }, 10));
-    }
 };
 
 TEST_F(RaVudClickToContactsAlertTest, TheTitleNamesTheOrganization)
@@ -124,7 +114,7 @@ TEST_F(RaVudClickToContactsAlertTest, CancelNeitherSavesNorReports)
     EXPECT_TRUE(alert.expired());
     EXPECT_TRUE(ui::AlertView::visibleAlerts().empty());
     EXPECT_TRUE(savedOrganizations().empty());
-    flushRequests();
+    ASSERT_TRUE(testing_support::fetchAndWait(server.url("/flush")));
     ASSERT_EQ(server.requests().size(), 1u);
     EXPECT_EQ(server.requests()[0].path, "/flush");
 }

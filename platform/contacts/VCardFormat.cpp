@@ -447,7 +447,8 @@ std::string VCardFormat::serialize(const Record& record)
             std::string value = "ADR:;";
             for (const char* key : AddressKeys) {
                 auto it = entry.value.find(key);
-                value += ";" + escape(it == entry.value.end() ? std::string() : it->second);
+                value += ';';
+                value += escape(it == entry.value.end() ? std::string() : it->second);
             }
             auto code = entry.value.find("CountryCode");
             addLabeled(entry.label, value,

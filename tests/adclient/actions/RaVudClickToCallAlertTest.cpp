@@ -1,11 +1,8 @@
 #include "adclient/actions/RaVudClickToCallAlert.h"
-#include "platform/foundation/Files.h"
 #include "platform/foundation/Log.h"
-#include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Application.h"
-#include "tests/support/DownloadRecorder.h"
+#include "tests/adclient/actions/ConfirmationTesting.h"
 #include "tests/support/TestHttpServer.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +10,11 @@
 using foundation::LogCapture;
 using foundation::RunLoop;
 using foundation::URL;
+using testing_support::cacheStringsFile;
+using testing_support::press;
+using testing_support::showConfirmation;
 using testing_support::TestHttpServer;
+using testing_support::useLanguage;
 
 namespace {
 
@@ -28,27 +29,14 @@ class RaVudClickToCallAlertTest : public testing::Test {
 protected:
     TestHttpServer server;
 
-    void SetUp() override
-    {
-        foundation::UserDefaults::standard().setValue("AppleLanguages", std::vector<std::string> {"en"});
-    }
+    void SetUp() override { useLanguage("en"); }
 
     // A shown alert for `number`, held only by the platform once the caller lets go.
-    std::weak_ptr<RaVudClickToCallAlert> showAlert(
+    static std::weak_ptr<RaVudClickToCallAlert> showAlert(
         const std::string& number, std::optional<std::string> acquisitionURL = std::nullopt)
     {
-        auto alert
-            = RaVudClickToCallAlert::initWithPhoneNumber(URL::fromString(number), std::move(acquisitionURL));
-        EXPECT_TRUE(alert);
-        if (alert)
-            alert->show();
-        return alert;
-    }
-
-    static void press(const std::weak_ptr<RaVudClickToCallAlert>& alert, int index)
-    {
-        if (auto shown = alert.lock())
-            shown->pressButtonAtIndex(index);
+        return showConfirmation(
+            RaVudClickToCallAlert::initWithPhoneNumber(URL::fromString(number), std::move(acquisitionURL)));
     }
 };
 
@@ -105,10 +93,7 @@ TEST_F(RaVudClickToCallAlertTest, CancelNeitherReportsNorDials)
     EXPECT_TRUE(alert.expired());
     EXPECT_TRUE(ui::AlertView::visibleAlerts().empty());
     EXPECT_TRUE(openedURLs().empty());
-    // A request of the test's own is the only one the server sees.
-    ASSERT_TRUE(testing_support::fetchAndWait(server.url("/flush")));
-    ASSERT_EQ(server.requests().size(), 1u);
-    EXPECT_EQ(server.requests()[0].path, "/flush");
+    testing_support::expectNothingSentTo(server);
 }
 
 TEST_F(RaVudClickToCallAlertTest, CallWithoutAnAcquisitionAddressDialsAtOnce)
@@ -171,11 +156,8 @@ TEST_F(RaVudClickToCallAlertTest, AnAcquisitionAddressThatIsNoURLIsLoggedAndTheC
 // A translation is outside input: only its first "%@" takes the number.
 TEST(RaVudClickToCallAlertTranslationTest, OnlyTheFirstPlaceholderOfATranslationTakesTheNumber)
 {
-    foundation::UserDefaults::standard().setValue("AppleLanguages", std::vector<std::string> {"xx"});
-    auto cache = foundation::paths::documentsDirectory() / "ravud/localization_cache/20090402";
-    std::filesystem::create_directories(cache);
-    ASSERT_TRUE(foundation::files::writeAtomically(cache / "xx.strings",
-        foundation::dataFromString("\"Call %@?\" = \"%d%s %@ 100% %@ %n?\";\n\"Call\" = \"Go\";\n")));
+    useLanguage("xx");
+    cacheStringsFile("xx", "\"Call %@?\" = \"%d%s %@ 100% %@ %n?\";\n\"Call\" = \"Go\";\n");
     auto alert = RaVudClickToCallAlert::initWithPhoneNumber(URL::fromString("tel:123"), std::nullopt);
     ASSERT_TRUE(alert);
     EXPECT_EQ(alert->title(), "%d%s 123 100% %@ %n?");

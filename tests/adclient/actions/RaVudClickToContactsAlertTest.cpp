@@ -1,13 +1,10 @@
 #include "adclient/actions/RaVudClickToContactsAlert.h"
 #include "adclient/actions/RaVudContact.h"
 #include "platform/contacts/AddressBook.h"
-#include "platform/foundation/Files.h"
 #include "platform/foundation/Log.h"
-#include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/foundation/UserDefaults.h"
 #include "platform/graphics/Image.h"
-#include "tests/support/DownloadRecorder.h"
+#include "tests/adclient/actions/ConfirmationTesting.h"
 #include "tests/support/TestHttpServer.h"
 #include "json/CJSONDeserializer.h"
 
@@ -17,7 +14,11 @@
 
 using foundation::LogCapture;
 using foundation::RunLoop;
+using testing_support::cacheStringsFile;
+using testing_support::press;
+using testing_support::showConfirmation;
 using testing_support::TestHttpServer;
+using testing_support::useLanguage;
 
 namespace {
 
@@ -46,27 +47,14 @@ class RaVudClickToContactsAlertTest : public testing::Test {
 protected:
     TestHttpServer server;
 
-    void SetUp() override
-    {
-        foundation::UserDefaults::standard().setValue("AppleLanguages", std::vector<std::string> {"en"});
-    }
+    void SetUp() override { useLanguage("en"); }
 
     // A shown alert for the contact, held only by the platform once the caller lets go.
-    std::weak_ptr<RaVudClickToContactsAlert> showAlert(
+    static std::weak_ptr<RaVudClickToContactsAlert> showAlert(
         const std::string& contact, std::optional<std::string> acquisitionURL = std::nullopt)
     {
         auto card = dictionary(contact);
-        auto alert = RaVudClickToContactsAlert::initWithContact(&card, std::move(acquisitionURL));
-        EXPECT_TRUE(alert);
-        if (alert)
-            alert->show();
-        return alert;
-    }
-
-    static void press(const std::weak_ptr<RaVudClickToContactsAlert>& alert, int index)
-    {
-        if (auto shown = alert.lock())
-            shown->pressButtonAtIndex(index);
+        return showConfirmation(RaVudClickToContactsAlert::initWithContact(&card, std::move(acquisitionURL)));
     }
 };
 
@@ -114,9 +102,7 @@ TEST_F(RaVudClickToContactsAlertTest, CancelNeitherSavesNorReports)
     EXPECT_TRUE(alert.expired());
     EXPECT_TRUE(ui::AlertView::visibleAlerts().empty());
     EXPECT_TRUE(savedOrganizations().empty());
-    ASSERT_TRUE(testing_support::fetchAndWait(server.url("/flush")));
-    ASSERT_EQ(server.requests().size(), 1u);
-    EXPECT_EQ(server.requests()[0].path, "/flush");
+    testing_support::expectNothingSentTo(server);
 }
 
 TEST_F(RaVudClickToContactsAlertTest, AddWithoutAnAcquisitionAddressSavesAndFinishes)
@@ -189,12 +175,9 @@ TEST_F(RaVudClickToContactsAlertTest, ACardStillFetchingItsPictureOutlivesItsAle
 // A translation without a placeholder is shown as it stands.
 TEST(RaVudClickToContactsAlertTranslationTest, ATranslationWithoutAPlaceholderIsUsedAsItIs)
 {
-    foundation::UserDefaults::standard().setValue("AppleLanguages", std::vector<std::string> {"xx"});
-    auto cache = foundation::paths::documentsDirectory() / "ravud/localization_cache/20090402";
-    std::filesystem::create_directories(cache);
-    ASSERT_TRUE(foundation::files::writeAtomically(cache / "xx.strings",
-        foundation::dataFromString("\"Add %@ to your Address Book?\" = \"Save this card?\";\n"
-                                   "\"Cancel\" = \"No\";\n\"Add\" = \"\";\n")));
+    useLanguage("xx");
+    cacheStringsFile("xx",
+        "\"Add %@ to your Address Book?\" = \"Save this card?\";\n\"Cancel\" = \"No\";\n\"Add\" = \"\";\n");
     auto card = dictionary(Bakery);
     auto alert = RaVudClickToContactsAlert::initWithContact(&card, std::nullopt);
     ASSERT_TRUE(alert);

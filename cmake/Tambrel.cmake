@@ -3,6 +3,11 @@
 
 add_library(tambrel_warnings INTERFACE)
 target_compile_options(tambrel_warnings INTERFACE -Wall -Wextra -Werror)
+# gcc 12's flow analysis at -O3 reports uninitialised members inside std::variant and overlapping
+# copies inside std::string that cannot happen (known false positives of that release): they stay
+# warnings there. clang, which builds the test tree, keeps its own such warnings as errors.
+target_compile_options(tambrel_warnings INTERFACE
+    $<$<CXX_COMPILER_ID:GNU>:-Wno-error=maybe-uninitialized -Wno-error=restrict>)
 
 if(TAMBREL_SANITIZE)
     set(TAMBREL_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined

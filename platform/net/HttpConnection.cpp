@@ -105,6 +105,7 @@ void HttpConnection::begin(SoupMessage* message, double timeoutInterval)
     m_message = message;
     m_cancellable = g_cancellable_new();
     m_timeoutInterval = std::max(timeoutInterval, 0.0);
+    ++s_runningCount;
     noteProgress();
     scheduleTimeout(m_timeoutInterval);
     soup_session_send_async(sharedSession(), m_message, G_PRIORITY_DEFAULT, m_cancellable,
@@ -224,6 +225,8 @@ void HttpConnection::cancel()
 
 void HttpConnection::stop()
 {
+    if (m_callbacks)
+        --s_runningCount;
     m_callbacks.reset();
     if (m_timeoutTimer) {
         m_timeoutTimer->invalidate();

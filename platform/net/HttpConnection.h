@@ -3,6 +3,7 @@
 #include "platform/foundation/URL.h"
 #include "platform/net/HttpError.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -87,6 +88,10 @@ public:
 
     bool isRunning() const { return m_callbacks != nullptr; }
 
+    // How many transfers of the process are running now: started and neither ended, failed nor
+    // cancelled. The headless mode waits for them before it moves its clock on.
+    static std::size_t runningCount() { return s_runningCount; }
+
 private:
     HttpConnection() = default;
 
@@ -109,6 +114,8 @@ private:
     std::shared_ptr<foundation::Timer> m_timeoutTimer;
     double m_timeoutInterval = 60;
     double m_lastProgress = 0;
+
+    static inline std::size_t s_runningCount = 0;
 };
 
 } // namespace net

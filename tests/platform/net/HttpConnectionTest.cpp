@@ -223,6 +223,33 @@ TEST(HttpConnection, KeepsItselfAliveWhileTheTransferRunsAndLetsGoAtTheEnd)
     EXPECT_TRUE(watch.expired());
 }
 
+TEST(HttpConnection, CountsTheTransfersRunningUntilTheyEndFailOrAreCancelled)
+{
+    TestHttpServer server;
+    server.route("/ok", TestHttpServer::Reply::ok("ok"));
+    server.route("/missing", TestHttpServer::Reply::withStatus(404));
+    server.route("/silent", TestHttpServer::Reply::never());
+    EXPECT_EQ(HttpConnection::runningCount(), 0u);
+
+    Recorder finished, failed, timedOut, cancelled;
+    auto a = HttpConnection::start(requestFor(server.url("/ok")), finished.callbacks());
+    auto b = HttpConnection::start(requestFor(TestHttpServer::refusingURL()), failed.callbacks());
+    auto c = HttpConnection::start(requestFor(server.url("/silent"), 5), timedOut.callbacks());
+    auto d = HttpConnection::start(requestFor(server.url("/missing")), cancelled.callbacks());
+    EXPECT_FALSE(HttpConnection::start(requestFor("tel:123"), Recorder().callbacks()));
+    EXPECT_EQ(HttpConnection::runningCount(), 4u);
+
+    d->cancel();
+    d->cancel();
+    EXPECT_EQ(HttpConnection::runningCount(), 3u);
+    ASSERT_TRUE(waitUntilEnded(finished));
+    ASSERT_TRUE(waitUntilEnded(failed));
+    EXPECT_EQ(HttpConnection::runningCount(), 1u);
+    RunLoop::main().advanceBy(5);
+    EXPECT_TRUE(timedOut.ended());
+    EXPECT_EQ(HttpConnection::runningCount(), 0u);
+}
+
 TEST(HttpConnection, AllowsEightParallelConnectionsToOneHost)
 {
     TestHttpServer server;

@@ -1,13 +1,17 @@
 #include "app/ApplicationMain.h"
 
+#include "adclient/net/RaVudDeployment.h"
 #include "app/MainViewController.h"
 #include "platform/audio/SystemSounds.h"
 #include "platform/foundation/ManualClock.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/net/HttpConnection.h"
 #include "platform/ui/HeadlessScript.h"
+#include "platform/ui/ScriptedWebView.h"
 
 #include <glib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -73,11 +77,41 @@ std::optional<Options> parse(int argc, char** argv)
     return options;
 }
 
-// Before the manual clock moves, work that runs in real time gets its turn: what is ready on the GLib
-// main context now (network replies, for instance) is dispatched.
-void settleRealTimeWork()
+// Real seconds that transfers under way get to end before the clock moves on.
+constexpr double SettleLimit = 5;
+
+// Before the manual clock moves, work that runs in real time gets its turn: the transfers under way
+// (the ad client's requests and pictures, one leading to the next) are given real time to end, and
+// whatever else is ready on the GLib main context is dispatched. So a script's `wait` is that much
+// time for the application including its network, however fast the clock moves. Transfers still
+// running after SettleLimit (a server that never answers) are not waited for again: they go on in the
+// background and end with the manual clock's time-outs, and only transfers beyond them are waited for.
+class RealTimeSettler {
+public:
+    void operator()()
+    {
+        m_stuck = std::min(m_stuck, net::HttpConnection::runningCount());
+        bool settled = foundation::RunLoop::main().runUntil(
+            [this] { return net::HttpConnection::runningCount() <= m_stuck; }, SettleLimit);
+        if (!settled)
+            m_stuck = net::HttpConnection::runningCount();
+        while (g_main_context_iteration(nullptr, FALSE)) { }
+    }
+
+private:
+    std::size_t m_stuck = 0;
+};
+
+// Without a window the web views are scripted and play only the pages described to them. The ad
+// network's canvas container is one the canvas must recognise (it defines "ravud"); without it a
+// canvas click would close at once.
+void describeAdNetworkPages()
 {
-    while (g_main_context_iteration(nullptr, FALSE)) { }
+    ui::ScriptedPage container;
+    container.title = "Canvas";
+    container.globals = {"ravud"};
+    ui::ScriptedWebView::setPage(
+        RaVudDeployment::staticContentBaseURL() + "/static/iphone/canvas.html", container);
 }
 
 int runHeadless(
@@ -95,9 +129,11 @@ int runHeadless(
     if (options.audioOut)
         sounds.startCapture();
 
+    describeAdNetworkPages();
+
     ui::Application& application = ui::Application::shared();
     application.launch(makeDelegate());
-    script->setSettle(settleRealTimeWork);
+    script->setSettle([settler = std::make_shared<RealTimeSettler>()] { (*settler)(); });
     auto failure = script->run();
     int status = 0;
     if (failure) {

@@ -27,7 +27,9 @@ using WindowRunner
 //       in a desktop window (`runWindow`), the device shown at N window pixels per point (default 2).
 //   tambrel --headless --script FILE [--audio-out WAV]
 //       without a window, on a manual clock: runs the script's commands (see ui::HeadlessScript) and
-//       writes everything the sound layer mixed to WAV.
+//       writes everything the sound layer mixed to WAV. Network transfers get real time to end before
+//       the clock moves on, so `wait 2` is enough for the first ad and `wait 60` brings a fresh one
+//       at once. Web views play scripted pages; the ad network's canvas container is described.
 int applicationMain(int argc, char** argv,
     const std::function<std::shared_ptr<ui::ApplicationDelegate>()>& makeDelegate,
     const WindowRunner& runWindow);

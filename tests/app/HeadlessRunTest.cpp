@@ -5,7 +5,9 @@
 #include "platform/foundation/Files.h"
 #include "platform/graphics/Image.h"
 
+#include "tests/support/LocalAdNetwork.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/TestPictures.h"
 
 #include <gtest/gtest.h>
 
@@ -50,6 +52,7 @@ int run(std::vector<std::string> arguments, std::optional<WindowRequest>* window
 
 TEST(HeadlessRun, EachPadIsSeenAndHeard)
 {
+    testing_support::LocalAdNetwork network;
     setenv("TAMBREL_RESOURCES_DIR", TAMBREL_SOURCE_RESOURCES, 1);
     auto folder = testing_support::makeTemporaryDirectory();
     std::string script = "screenshot " + (folder / "idle.png").string() + "\n";
@@ -88,6 +91,34 @@ TEST(HeadlessRun, EachPadIsSeenAndHeard)
         }
         EXPECT_EQ(strongest + 1, pad);
     }
+}
+
+// `wait` is time for the network too: two seconds bring the first ad, a touch on the banner clicks
+// it, and sixty seconds bring a fresh ad, all without waiting in real time.
+TEST(HeadlessRun, TheScriptSeesTheFirstAdAndClicksIt)
+{
+    testing_support::LocalAdNetwork network;
+    setenv("TAMBREL_RESOURCES_DIR", TAMBREL_SOURCE_RESOURCES, 1);
+    auto folder = testing_support::makeTemporaryDirectory();
+    std::string script = "screenshot " + (folder / "idle.png").string() + "\n" + "wait 2\n" + "screenshot "
+        + (folder / "ad.png").string() + "\n" + "touch 24 160\n" + "wait 2\n" + "wait 60\n";
+    ASSERT_TRUE(
+        foundation::files::writeAtomically(folder / "script.txt", foundation::dataFromString(script)));
+    ASSERT_EQ(run({"--headless", "--script", (folder / "script.txt").string()}), 0);
+
+    auto idle = graphics::Image::fromFile(folder / "idle.png");
+    auto ad = graphics::Image::fromFile(folder / "ad.png");
+    ASSERT_TRUE(idle && ad);
+    // The banner lies along the left edge of the landscape screen.
+    EXPECT_NE(testing_support::pixelAt(*ad, 24, 160), testing_support::pixelAt(*idle, 24, 160));
+    EXPECT_EQ(testing_support::pixelAt(*ad, 200, 160), testing_support::pixelAt(*idle, 200, 160));
+
+    auto adRequests = network.requestsTo("/ad_source.php");
+    ASSERT_EQ(adRequests.size(), 2u);
+    EXPECT_EQ(adRequests[0].parameter("s"), "c3d9e07b51a4f62");
+    EXPECT_EQ(network.countRequestsTo("/static/iphone/browser/"), 4u);
+    EXPECT_GE(network.countRequestsTo("/static/iphone/"), 5u);
+    EXPECT_EQ(network.countRequestsTo("/click/coffee"), 1u);
 }
 
 TEST(HeadlessRun, WithoutHeadlessTheWindowShowsTheDeviceAtTheScaleAndTheDigitsPressThePads)

@@ -11,33 +11,14 @@
 #include "platform/ui/Compositor.h"
 #include "tests/support/AdEventRecorder.h"
 #include "tests/support/LocalAdNetwork.h"
+#include "tests/support/PrivateDocuments.h"
 #include "tests/support/PublisherOnlyHost.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
-
 namespace {
 
-// The stores write under the documents directory: keep them in a folder of their own, removed at exit.
-struct PrivateDocuments {
-    std::filesystem::path folder;
-    PrivateDocuments()
-    {
-        char name[] = "/tmp/tambrel-ad-bench-XXXXXX";
-        if (mkdtemp(name)) {
-            folder = name;
-            setenv("TAMBREL_DOCUMENTS_DIR", name, 1);
-        }
-    }
-    ~PrivateDocuments()
-    {
-        std::error_code ignored;
-        if (!folder.empty())
-            std::filesystem::remove_all(folder, ignored);
-    }
-} privateDocuments;
+testing_support::PrivateDocuments privateDocuments;
 
 std::shared_ptr<RaVudAd> loadAd(RaVudDelegate& host, benchmark::State& state)
 {

@@ -19,6 +19,9 @@ std::shared_ptr<TambrelAppDelegate> launch()
 {
     if (!std::getenv("TAMBREL_RESOURCES_DIR"))
         setenv("TAMBREL_RESOURCES_DIR", TAMBREL_SOURCE_RESOURCES, 1);
+    // No ads: the ad network's address is unusable, so the banner's first ad fails at once.
+    setenv("RAVUD_AD_SERVER", "none:", 1);
+    setenv("RAVUD_STATIC_SERVER", "none:", 1);
     foundation::RunLoop::main().useClock(std::make_shared<foundation::ManualClock>());
     audio::SystemSounds::shared().useClockOutput();
     auto delegate = std::make_shared<TambrelAppDelegate>();

@@ -81,20 +81,24 @@ TEST_F(RaVudViewTest, TheHostHearsOfTheFirstAdExactlyOnce)
     struct Case {
         std::string publisherId;
         const char* callback;
-        double clockToEnd; // a server that never answers is given up after the 60-second time-out
+        double clockToEnd = 0; // a server that never answers is given up after the 60-second time-out
+        bool unusableEndpoint = false; // the request fails before requestAdWithDelegate returns
     };
     const Case cases[] = {
-        {LocalAdNetwork::publisherIdForAd("coffee"), "didReceiveAd", 0},
-        {LocalAdNetwork::publisherIdForAd("game-banner"), "didReceiveAd", 0},
-        {LocalAdNetwork::publisherIdFor(FaultMode::EmptyBody), "didFailToReceiveAd", 0},
-        {LocalAdNetwork::publisherIdFor(FaultMode::NotFound), "didFailToReceiveAd", 0},
-        {LocalAdNetwork::publisherIdFor(FaultMode::MissingPicture), "didFailToReceiveAd", 0},
+        {LocalAdNetwork::publisherIdForAd("coffee"), "didReceiveAd"},
+        {LocalAdNetwork::publisherIdForAd("game-banner"), "didReceiveAd"},
+        {LocalAdNetwork::publisherIdFor(FaultMode::EmptyBody), "didFailToReceiveAd"},
+        {LocalAdNetwork::publisherIdFor(FaultMode::NotFound), "didFailToReceiveAd"},
+        {LocalAdNetwork::publisherIdFor(FaultMode::MissingPicture), "didFailToReceiveAd"},
         {LocalAdNetwork::publisherIdFor(FaultMode::NeverAnswers), "didFailToReceiveAd", 60},
+        {LocalAdNetwork::publisherIdForAd("coffee"), "didFailToReceiveAd", 0, true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.publisherId);
+        SCOPED_TRACE(c.publisherId + (c.unusableEndpoint ? " at an unusable endpoint" : ""));
         BannerHost each;
         each.publisher = c.publisherId;
+        if (c.unusableEndpoint)
+            each.answers.adserverEndpoint = std::optional<std::string>();
         each.requestBanner();
         if (c.clockToEnd > 0) {
             ASSERT_TRUE(network.waitForRequest("/ad_source.php"));

@@ -9,6 +9,7 @@
 #include "platform/net/HttpConnection.h"
 #include "platform/ui/Compositor.h"
 #include "tests/app/AppFixture.h"
+#include "tests/support/RefreshCycles.h"
 #include "tests/support/TestPictures.h"
 
 #include <gtest/gtest.h>
@@ -179,6 +180,43 @@ TEST_F(BannerHostingWithoutAds, AFailedFirstAdDropsTheBannerForTheRestOfTheRun)
     settle();
     EXPECT_EQ(network.countRequestsTo("/ad_source.php"), 1u);
     EXPECT_EQ(log.lines().size(), 1u);
+}
+
+// Many refresh ticks over text ads and failures leave the banner as one: one ad view with the tag 1,
+// one timer, one loading ad at most, and nothing behind (the sanitizer build looks for leaks at exit).
+// bench/BannerRefreshBench.cpp runs a thousand and measures the memory.
+class LongRun : public BannerHosting {
+protected:
+    std::shared_ptr<TambrelAppDelegate> makeDelegate() override
+    {
+        return std::make_shared<testing_support::RotatingPublisherApp>(
+            testing_support::RotatingPublisherApp::textAdsAndFailures());
+    }
+};
+
+TEST_F(LongRun, RefreshCyclesLeaveOneAdViewAndNothingBehind)
+{
+    constexpr int Cycles = 1000;
+    ASSERT_TRUE(waitForBannerInWindow());
+    std::size_t timers = 0;
+    int freshAdsShown = 0;
+    for (int cycle = 1; cycle <= Cycles; ++cycle) {
+        auto before = controller()->currentlyDisplayedAd();
+        ASSERT_TRUE(testing_support::runRefreshCycle(*delegate, network)) << cycle;
+        freshAdsShown += controller()->currentlyDisplayedAd() != before ? 1 : 0;
+        ASSERT_EQ(testing_support::adViewCount(*delegate), 1u) << cycle;
+        ASSERT_EQ(adViews()[0]->tag(), 1) << cycle;
+        ASSERT_FALSE(controller()->loadingAd()) << cycle;
+        if (cycle == 10)
+            timers = RunLoop::main().pendingTimerCount();
+    }
+    // The ids in turn are an ad, a fault, an ad, ... thirteen in all; the launch took the first.
+    int adTurns = 0;
+    for (int cycle = 1; cycle <= Cycles; ++cycle)
+        adTurns += cycle % 13 % 2 == 0 ? 1 : 0;
+    EXPECT_EQ(freshAdsShown, adTurns);
+    EXPECT_EQ(RunLoop::main().pendingTimerCount(), timers);
+    EXPECT_EQ(log.lines(), (Lines {"RaVud: Did receive ad"}));
 }
 
 TEST(TambrelAppDelegate, NamesThePublisherAndColoursAndKeepsTheLocation)

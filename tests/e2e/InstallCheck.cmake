@@ -17,9 +17,10 @@ foreach(file bin/tambrel share/applications/tambrel.desktop share/icons/hicolor/
     endif()
 endforeach()
 
+# No ad network here: its address is unusable, so the banner's first ad fails at once.
 file(WRITE ${PREFIX}/check.txt "down 213 237\nscreenshot ${PREFIX}/pad6.png\nup\nwait 0.5\n")
 execute_process(
-    COMMAND ${CMAKE_COMMAND} -E env --unset=TAMBREL_RESOURCES_DIR
+    COMMAND ${CMAKE_COMMAND} -E env --unset=TAMBREL_RESOURCES_DIR RAVUD_AD_SERVER=none: RAVUD_STATIC_SERVER=none:
         ${PREFIX}/bin/tambrel --headless --script ${PREFIX}/check.txt --audio-out ${PREFIX}/pad6.wav
     WORKING_DIRECTORY ${PREFIX}
     RESULT_VARIABLE status

@@ -80,6 +80,10 @@ protected:
         setenv("TAMBREL_RESOURCES_DIR", TAMBREL_SOURCE_RESOURCES, 1);
         setenv("GTK_A11Y", "none", 1);
         setenv("NO_AT_BRIDGE", "1", 1);
+        // No ads in these tests: the ad network's address is unusable, so the first ad fails at once
+        // and the banner never shows.
+        setenv("RAVUD_AD_SERVER", "none:", 1);
+        setenv("RAVUD_STATIC_SERVER", "none:", 1);
         // The sound is mixed on the test's manual clock and kept, so that it can be compared.
         auto& sounds = audio::SystemSounds::shared();
         sounds.useClockOutput();

@@ -347,6 +347,9 @@ void AdNetworkServer::handleRequest(
     SoupServer*, SoupServerMessage* message, const char*, GHashTable*, void* data)
 {
     auto* self = static_cast<AdNetworkServer*>(data);
+    // Every reply ends its connection. The HTTP library (libsoup 3.2) never notices a client hanging
+    // up on a connection kept open for its next request, and would keep each such socket for good.
+    soup_message_headers_replace(soup_server_message_get_response_headers(message), "Connection", "close");
     if (soup_server_message_is_options_ping(message)) {
         respond(message, SOUP_STATUS_OK, nullptr, {});
         return;

@@ -7,6 +7,7 @@
 #include "adclient/ui/RaVudModalBackground.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Compositor.h"
+#include "platform/ui/ScriptedWebView.h"
 #include "tests/adclient/BannerFixture.h"
 #include "tests/adclient/BannerHost.h"
 #include "tests/support/AdEventRecorder.h"
@@ -263,6 +264,52 @@ TEST_F(RaVudControllerScenarioTest, ASecondClickOfAKindReplacesItsPresenter)
             (Calls {kind.willPresent, kind.didDismiss, kind.willPresent, kind.willPresent, kind.didDismiss}));
         EXPECT_EQ(backdropCount(), 0u);
     }
+}
+
+// Taps on a shown web ad and on a shown canvas ad: each click's reply opens a presenter of its own.
+TEST_F(RaVudControllerScenarioTest, EachTapOnAWebOrCanvasAdOpensANewPresenter)
+{
+    struct Kind {
+        const char* ad;
+        std::function<std::shared_ptr<RaVudModalController>(RaVudController&)> presenter;
+        const char* willPresent;
+        const char* didDismiss;
+    };
+    const Kind kinds[] = {
+        {"coffee", [](RaVudController& c) { return c.browserController(); }, "willPresentWebView",
+            "didDismissWebView"},
+        {"storm-tracker", [](RaVudController& c) { return c.canvasController(); }, "willPresentModalCanvas",
+            "didDismissModalCanvas"},
+    };
+    ui::ScriptedPage container;
+    container.globals = {"ravud"};
+    ui::ScriptedWebView::setPage(network.url("/static/iphone/canvas.html"), container);
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.ad);
+        BannerHost each;
+        each.publisher = LocalAdNetwork::publisherIdForAd(kind.ad);
+        each.requestBanner();
+        ASSERT_TRUE(each.waitForFirstAd());
+        auto controller = each.controller();
+        std::vector<std::weak_ptr<RaVudModalController>> presenters;
+        for (int click = 1; click <= 2; ++click) {
+            SCOPED_TRACE(click);
+            BannerFixture::tap();
+            ASSERT_TRUE(RunLoop::main().runUntil(
+                [&] { return kind.presenter(*controller) && (presenters.empty() || presenters.back().expired()); },
+                10));
+            presenters.push_back(kind.presenter(*controller));
+            advance(1);
+            kind.presenter(*controller)->dismissModal();
+            advance(RaVudBrowserController::WebViewReleaseDelay + 1);
+        }
+        EXPECT_TRUE(presenters[0].expired());
+        EXPECT_FALSE(presenters[1].expired());
+        EXPECT_EQ(network.countRequestsTo(std::string("/click/") + kind.ad), 2u);
+        EXPECT_EQ(each.calls,
+            (Calls {"didReceiveAd", kind.willPresent, kind.didDismiss, kind.willPresent, kind.didDismiss}));
+    }
+    ui::ScriptedWebView::removeAllPages();
 }
 
 // When the banner goes, its controller lets go of everything it holds, each ad unlinked from the host

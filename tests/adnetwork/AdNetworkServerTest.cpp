@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <filesystem>
 #include <functional>
 
 using adnetwork::AdNetworkServer;
@@ -505,6 +506,26 @@ TEST_F(AdNetworkServerTest, AFailingPageDropsTheConnection)
     HttpReply reply = get("/landing/fails");
     EXPECT_TRUE(reply.error);
     EXPECT_EQ(get("/ad_source.php?s=pub").status, 200u) << "the server goes on";
+}
+
+// Clients that hang up after their reply leave nothing open in the server, however many come.
+TEST_F(AdNetworkServerTest, ClientsThatHangUpLeaveNoConnectionOpen)
+{
+    auto openFiles = [] {
+        std::size_t count = 0;
+        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+            ++count;
+        return count;
+    };
+    EXPECT_EQ(get("/ad_source.php?s=pub").status, 200u);
+    std::size_t before = openFiles();
+    for (int client = 0; client < 30; ++client) {
+        testing_support::HttpFetch hangingUp; // its connection closes when it goes
+        EXPECT_EQ(hangingUp.get(network.url("/ad_source.php?s=pub")).status, 200u);
+        EXPECT_EQ(hangingUp.get(network.url("/ad_source.php?s=fault-404")).status, 404u);
+    }
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return openFiles() <= before; }, 5))
+        << openFiles() - before << " connections left open";
 }
 
 TEST_F(AdNetworkServerTest, IndexPageListsTheAdsAndTheFaultModes)

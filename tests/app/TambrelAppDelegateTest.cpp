@@ -202,7 +202,8 @@ TEST_F(LongRun, RefreshCyclesLeaveOneAdViewAndNothingBehind)
     int freshAdsShown = 0;
     for (int cycle = 1; cycle <= Cycles; ++cycle) {
         auto before = controller()->currentlyDisplayedAd();
-        ASSERT_TRUE(testing_support::runRefreshCycle(*delegate, network)) << cycle;
+        ASSERT_TRUE(testing_support::runRefreshCycle(*delegate)) << cycle;
+        network.clearRequests();
         freshAdsShown += controller()->currentlyDisplayedAd() != before ? 1 : 0;
         ASSERT_EQ(testing_support::adViewCount(*delegate), 1u) << cycle;
         ASSERT_EQ(adViews()[0]->tag(), 1) << cycle;

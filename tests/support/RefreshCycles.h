@@ -65,9 +65,8 @@ inline bool settleTransfers(double realSeconds = 10)
 }
 
 // One tick of the application's refresh timer: the clock moves to it, the fresh ad loads (or fails)
-// over loopback, and its flip ends. The network's request record is emptied, so that it does not grow
-// with the run. False when the application has no timer or the ad did not settle.
-inline bool runRefreshCycle(TambrelAppDelegate& app, LocalAdNetwork& network)
+// over loopback, and its flip ends. False when the application has no timer or the ad did not settle.
+inline bool runRefreshCycle(TambrelAppDelegate& app)
 {
     auto& loop = foundation::RunLoop::main();
     const auto& timer = app.autoslider();
@@ -76,7 +75,6 @@ inline bool runRefreshCycle(TambrelAppDelegate& app, LocalAdNetwork& network)
     loop.advanceBy(timer->fireTime() - loop.now());
     bool settled = settleTransfers();
     loop.advanceBy(RaVudController::NewAdAnimationDuration);
-    network.clearRequests();
     return settled;
 }
 

@@ -6,6 +6,7 @@
 #include "adclient/RaVudViewInternal.h"
 #include "adclient/ui/RaVudSingleAdView.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/Animation.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
 #include "tests/support/ScriptedHost.h"
@@ -49,6 +50,13 @@ public:
 
     // Asks for the banner (the first request is under way when this returns).
     void requestBanner() { banner = RaVudView::requestAdWithDelegate(this); }
+    // Asks for the banner with `publisherId` and waits until its first ad has loaded or failed.
+    bool requestBannerAndWait(const std::string& publisherId)
+    {
+        publisher = publisherId;
+        requestBanner();
+        return waitForFirstAd();
+    }
 
     RaVudAnswer<> didReceiveAd(const std::shared_ptr<RaVudView>& received) override
     {
@@ -86,6 +94,13 @@ public:
     RaVudSingleAdView* shownAdView() const
     {
         return dynamic_cast<RaVudSingleAdView*>(banner->viewWithTag(RaVudController::CurrentAdViewTag));
+    }
+
+    // The flip that brings a fresh ad in, while it runs.
+    std::shared_ptr<ui::TransitionAnimation> flip() const
+    {
+        return std::dynamic_pointer_cast<ui::TransitionAnimation>(
+            banner->layer().animationForKey("transition"));
     }
 
     // Spins the run loop (real I/O, the clock stands still) until the first ad has loaded or failed.

@@ -149,13 +149,6 @@ protected:
     LocalAdNetwork network;
     BannerHost host;
 
-    void showFirstAd(const std::string& publisherId)
-    {
-        host.publisher = publisherId;
-        host.requestBanner();
-        ASSERT_TRUE(host.waitForFirstAd());
-        ASSERT_TRUE(host.shownAdView());
-    }
     static void advance(double seconds) { RunLoop::main().advanceBy(seconds); }
     // The modal backdrops in the host's window.
     std::size_t backdropCount() const
@@ -171,7 +164,8 @@ protected:
 // has flipped in: the clicked ad lives on in the outgoing view, and its end leaves the new view alone.
 TEST_F(RaVudControllerScenarioTest, AClickFinishingAfterAFlipLeavesTheNewAdViewAlone)
 {
-    showFirstAd(LocalAdNetwork::publisherIdFor(FaultMode::ClickNeverAnswers));
+    ASSERT_TRUE(host.requestBannerAndWait(LocalAdNetwork::publisherIdFor(FaultMode::ClickNeverAnswers)));
+    ASSERT_TRUE(host.shownAdView());
     auto clicked = host.controller()->currentlyDisplayedAd();
     auto clickedView = std::static_pointer_cast<RaVudSingleAdView>(host.shownAdView()->shared_from_this());
     double start = RunLoop::main().now();
@@ -222,7 +216,8 @@ TEST_F(RaVudControllerScenarioTest, ASecondClickOfAKindReplacesItsPresenter)
             [](RaVudController& c) { return c.canvasController(); }, "willPresentModalCanvas",
             "didDismissModalCanvas", 1},
     };
-    showFirstAd(LocalAdNetwork::publisherIdForAd("storm-tracker"));
+    ASSERT_TRUE(host.requestBannerAndWait(LocalAdNetwork::publisherIdForAd("storm-tracker")));
+    ASSERT_TRUE(host.shownAdView());
     auto controller = host.controller();
     RaVudAd& ad = *controller->currentlyDisplayedAd();
     auto page = foundation::URL::fromString(network.url("/landing/coffee.html"));
@@ -287,16 +282,16 @@ TEST_F(RaVudControllerScenarioTest, EachTapOnAWebOrCanvasAdOpensANewPresenter)
     for (const Kind& kind : kinds) {
         SCOPED_TRACE(kind.ad);
         BannerHost each;
-        each.publisher = LocalAdNetwork::publisherIdForAd(kind.ad);
-        each.requestBanner();
-        ASSERT_TRUE(each.waitForFirstAd());
+        ASSERT_TRUE(each.requestBannerAndWait(LocalAdNetwork::publisherIdForAd(kind.ad)));
         auto controller = each.controller();
         std::vector<std::weak_ptr<RaVudModalController>> presenters;
         for (int click = 1; click <= 2; ++click) {
             SCOPED_TRACE(click);
             BannerFixture::tap();
             ASSERT_TRUE(RunLoop::main().runUntil(
-                [&] { return kind.presenter(*controller) && (presenters.empty() || presenters.back().expired()); },
+                [&] {
+                    return kind.presenter(*controller) && (presenters.empty() || presenters.back().expired());
+                },
                 10));
             presenters.push_back(kind.presenter(*controller));
             advance(1);
@@ -316,7 +311,8 @@ TEST_F(RaVudControllerScenarioTest, EachTapOnAWebOrCanvasAdOpensANewPresenter)
 // first: an ad that lives on (a picture banner fetching its report pixels) can no longer reach it.
 TEST_F(RaVudControllerScenarioTest, ABannerThatGoesTakesItsAdsAndPresentersAlong)
 {
-    showFirstAd(LocalAdNetwork::publisherIdForAd("bank-banner"));
+    ASSERT_TRUE(host.requestBannerAndWait(LocalAdNetwork::publisherIdForAd("bank-banner")));
+    ASSERT_TRUE(host.shownAdView());
     auto controller = host.controller();
     controller->displayEmbeddedBrowserWithAd(*controller->currentlyDisplayedAd(), std::nullopt);
     advance(1);

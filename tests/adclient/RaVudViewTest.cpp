@@ -32,13 +32,6 @@ protected:
     LocalAdNetwork network;
     BannerHost host;
 
-    // A banner whose first ad, for `publisherId`, has loaded (or failed).
-    void requestFirstAd(const std::string& publisherId)
-    {
-        host.publisher = publisherId;
-        host.requestBanner();
-        ASSERT_TRUE(host.waitForFirstAd());
-    }
     // A fresh ad for `publisherId`, loaded or failed.
     void requestFreshAd(const std::string& publisherId)
     {
@@ -151,7 +144,7 @@ TEST_F(RaVudViewTest, AHostThatDropsItsBannerInsideItsCallbackBreaksNothing)
 
 TEST_F(RaVudViewTest, AFreshAdReplacesTheTextAdWithAFlipFromTheRight)
 {
-    requestFirstAd(LocalAdNetwork::publisherIdForAd("coffee"));
+    ASSERT_TRUE(host.requestBannerAndWait(LocalAdNetwork::publisherIdForAd("coffee")));
     std::weak_ptr<RaVudAd> firstAd = host.controller()->currentlyDisplayedAd();
     std::weak_ptr<ui::View> firstView = host.shownAdView()->shared_from_this();
     auto before = ui::Compositor::renderView(*host.banner, 2);
@@ -176,8 +169,7 @@ TEST_F(RaVudViewTest, AFreshAdReplacesTheTextAdWithAFlipFromTheRight)
     ASSERT_FALSE(firstAd.expired()); // its view still shows it
     EXPECT_EQ(firstAd.lock()->delegate(), nullptr); // but it can no longer reach the host
 
-    auto flip = std::dynamic_pointer_cast<ui::TransitionAnimation>(
-        host.banner->layer().animationForKey("transition"));
+    auto flip = host.flip();
     ASSERT_TRUE(flip);
     EXPECT_EQ(flip->kind(), ui::TransitionKind::FlipFromRight);
     EXPECT_DOUBLE_EQ(flip->duration(), 0.7);
@@ -206,7 +198,7 @@ TEST_F(RaVudViewTest, AFreshAdReplacesTheTextAdWithAFlipFromTheRight)
 
 TEST_F(RaVudViewTest, AFailedFreshAdLeavesTheShownAdAndTheHostUntold)
 {
-    requestFirstAd(LocalAdNetwork::publisherIdForAd("coffee"));
+    ASSERT_TRUE(host.requestBannerAndWait(LocalAdNetwork::publisherIdForAd("coffee")));
     auto shown = host.controller()->currentlyDisplayedAd();
     std::weak_ptr<RaVudAd> fresh;
     host.publisher = LocalAdNetwork::publisherIdFor(FaultMode::ServerError);
@@ -222,15 +214,14 @@ TEST_F(RaVudViewTest, AFailedFreshAdLeavesTheShownAdAndTheHostUntold)
 
 TEST_F(RaVudViewTest, AFreshAdOverAnEmptyBannerComesInWithoutAnOutgoingView)
 {
-    requestFirstAd(LocalAdNetwork::publisherIdFor(FaultMode::EmptyBody));
+    ASSERT_TRUE(host.requestBannerAndWait(LocalAdNetwork::publisherIdFor(FaultMode::EmptyBody)));
     ASSERT_EQ(host.calls, (Calls {"didFailToReceiveAd"}));
     EXPECT_FALSE(host.controller()->currentlyDisplayedAd());
 
     requestFreshAd(LocalAdNetwork::publisherIdForAd("shoes"));
     ASSERT_EQ(host.adViews().size(), 1u);
     EXPECT_EQ(host.shownAdView()->ad(), host.controller()->currentlyDisplayedAd());
-    auto flip = std::dynamic_pointer_cast<ui::TransitionAnimation>(
-        host.banner->layer().animationForKey("transition"));
+    auto flip = host.flip();
     ASSERT_TRUE(flip);
     EXPECT_TRUE(flip->outgoing().empty());
     advance(0.7);
@@ -254,9 +245,7 @@ TEST_F(RaVudViewTest, APictureBannerStaysForGood)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         BannerHost each;
-        each.publisher = c.first;
-        each.requestBanner();
-        ASSERT_TRUE(each.waitForFirstAd());
+        ASSERT_TRUE(each.requestBannerAndWait(c.first));
         if (!c.fresh.empty()) {
             each.publisher = c.fresh;
             each.banner->requestFreshAd();
@@ -282,7 +271,7 @@ TEST_F(RaVudViewTest, APictureBannerStaysForGood)
 // cancelled, and nothing of it comes back.
 TEST_F(RaVudViewTest, AFreshRequestWhileOneIsLoadingAbandonsTheEarlierAtOnce)
 {
-    requestFirstAd(LocalAdNetwork::publisherIdForAd("coffee"));
+    ASSERT_TRUE(host.requestBannerAndWait(LocalAdNetwork::publisherIdForAd("coffee")));
     host.publisher = LocalAdNetwork::publisherIdFor(FaultMode::NeverAnswers);
     host.banner->requestFreshAd();
     std::weak_ptr<RaVudAd> abandoned = host.controller()->loadingAd();
@@ -316,8 +305,7 @@ TEST_F(RaVudViewTest, AFreshAdThatLoadsWhileTheFirstIsStillLoadingTakesItsPlace)
     EXPECT_TRUE(RunLoop::main().runUntil([&] { return network.heldRequestCount() == 0; }, 10));
     ASSERT_EQ(host.adViews().size(), 1u);
     EXPECT_EQ(host.shownAdView()->ad(), host.controller()->currentlyDisplayedAd());
-    auto flip = std::dynamic_pointer_cast<ui::TransitionAnimation>(
-        host.banner->layer().animationForKey("transition"));
+    auto flip = host.flip();
     ASSERT_TRUE(flip);
     EXPECT_TRUE(flip->outgoing().empty());
 

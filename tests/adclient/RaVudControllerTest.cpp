@@ -233,8 +233,9 @@ TEST_F(RaVudControllerScenarioTest, ASecondClickOfAKindReplacesItsPresenter)
         // The canvas is titled with the ad's user string.
         auto* panel = dynamic_cast<RaVudCanvasWebView*>(first.lock()->modalView().get());
         EXPECT_EQ(panel != nullptr, std::string(kind.name) == "canvas");
-        if (panel)
+        if (panel) {
             EXPECT_EQ(panel->canvasTitle(), ad.userString());
+        }
         advance(1);
         first.lock()->dismissModal();
         advance(kind.closing);

@@ -12,7 +12,10 @@ target_compile_options(tambrel_warnings INTERFACE
 if(TAMBREL_SANITIZE)
     set(TAMBREL_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined
         -fno-omit-frame-pointer)
-    add_compile_options(${TAMBREL_SANITIZER_FLAGS} -O1)
+    # Inline functions of our code stay inside the executable: otherwise a shared library that uses the
+    # same libstdc++ inline functions (the web engine's script engine does, for shared_ptr) is bound to
+    # our instrumented copies, whose type checks then fail on the library's own objects.
+    add_compile_options(${TAMBREL_SANITIZER_FLAGS} -O1 -fvisibility-inlines-hidden)
     add_link_options(${TAMBREL_SANITIZER_FLAGS})
 endif()
 

@@ -1,14 +1,18 @@
 #include "platform/shell/DeviceWidget.h"
 
+#include "platform/foundation/RunLoop.h"
 #include "platform/shell/DeviceFramePainter.h"
 #include "platform/ui/Compositor.h"
 #include "platform/ui/Display.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/View.h"
+#include "platform/ui/Window.h"
 
 #include <gtk/gtk.h>
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <numbers>
 
 // The widget's GObject type: a plain GtkWidget whose virtual functions call the C++ object it owns.
@@ -145,6 +149,7 @@ void DeviceWidgetGlue::dispose(GObject* object)
 {
     DeviceWidget* device = of(GTK_WIDGET(object));
     if (device) {
+        device->clearLayered();
         for (auto& overlay : device->m_overlays)
             gtk_widget_unparent(overlay.child);
         device->m_overlays.clear();
@@ -168,6 +173,13 @@ DeviceWidget& DeviceWidget::create(double scale, std::vector<InputRouter::KeyTou
     return *device;
 }
 
+DeviceWidget* DeviceWidget::fromWidget(GtkWidget* widget)
+{
+    if (!widget || !G_TYPE_CHECK_INSTANCE_TYPE(widget, deviceWidgetType()))
+        return nullptr;
+    return DeviceWidgetGlue::of(widget);
+}
+
 DeviceWidget::DeviceWidget(GtkWidget* widget, double scale, std::vector<InputRouter::KeyTouch> keyTouches)
     : m_widget(widget)
     , m_scale(std::max(scale, MinimumScale))
@@ -176,9 +188,10 @@ DeviceWidget::DeviceWidget(GtkWidget* widget, double scale, std::vector<InputRou
     gtk_widget_set_focusable(m_widget, TRUE);
     gtk_widget_set_hexpand(m_widget, TRUE);
     gtk_widget_set_vexpand(m_widget, TRUE);
-    // Only events aimed at the device itself: an overlay's events are the overlay's.
+    // Every event on the way to the device or to an overlay: those that the overlay's view would not
+    // take are the device's and end here.
     GtkEventController* events = gtk_event_controller_legacy_new();
-    gtk_event_controller_set_propagation_phase(events, GTK_PHASE_TARGET);
+    gtk_event_controller_set_propagation_phase(events, GTK_PHASE_CAPTURE);
     g_signal_connect(events, "event", G_CALLBACK(DeviceWidgetGlue::event), this);
     gtk_widget_add_controller(m_widget, events);
     ui::Display::shared().setNeedsFrameObserver([this] { needsFrame(); });
@@ -187,6 +200,7 @@ DeviceWidget::DeviceWidget(GtkWidget* widget, double scale, std::vector<InputRou
 DeviceWidget::~DeviceWidget()
 {
     ui::Display::shared().setNeedsFrameObserver(nullptr);
+    clearLayered();
     g_clear_object(&m_screenTexture);
     g_clear_object(&m_frameTexture);
 }
@@ -215,21 +229,33 @@ void DeviceWidget::measure(int orientation, int& minimum, int& natural) const
 void DeviceWidget::allocate(int, int)
 {
     ScreenGeometry layout = geometry();
-    for (const Overlay& overlay : m_overlays)
+    for (Overlay& overlay : m_overlays)
         allocateOverlay(overlay, layout);
 }
 
-void DeviceWidget::allocateOverlay(const Overlay& overlay, const ScreenGeometry& layout)
+void DeviceWidget::allocateOverlay(Overlay& overlay, const ScreenGeometry& layout)
 {
+    ui::Window* window = ui::Application::shared().keyWindow();
+    auto view = overlay.view.lock();
+    std::optional<ui::ShownPlacement> placement;
+    if (view && window && view->window() == window)
+        placement = ui::Compositor::shownPlacement(*view);
+    if (placement.has_value() != overlay.placement.has_value()) {
+        gtk_widget_set_child_visible(overlay.child, placement.has_value());
+        m_overlaysChanged = true;
+        gtk_widget_queue_draw(m_widget);
+    }
+    overlay.placement = placement;
+    if (!placement)
+        return;
+
     // The child is laid out in logical pixels of the screen's present scale, at its view's place in the
     // window, and turned with the window: child → window points → seen points → widget.
-    ui::Window* window = ui::Application::shared().keyWindow();
-    ui::InterfaceOrientation turn
-        = window ? window->interfaceOrientation() : ui::InterfaceOrientation::Portrait;
-    graphics::Size screen = window ? window->bounds().size : ui::Screen::main().bounds().size;
+    ui::InterfaceOrientation turn = window->interfaceOrientation();
+    graphics::Size screen = window->bounds().size;
     graphics::Size seen = ui::seenSize(turn, screen);
     double unitsPerPoint = layout.renderScale() / layout.deviceScale();
-    const graphics::Rect& rect = overlay.placement.windowRect;
+    const graphics::Rect& rect = placement->windowRect;
 
     graphene_point_t step;
     GskTransform* transform = nullptr;
@@ -244,35 +270,91 @@ void DeviceWidget::allocateOverlay(const Overlay& overlay, const ScreenGeometry&
     transform = gsk_transform_translate(transform, &step);
     transform = gsk_transform_scale(transform, float(1 / unitsPerPoint), float(1 / unitsPerPoint));
 
-    gtk_widget_set_opacity(overlay.child, std::clamp(overlay.placement.opacity, 0.0, 1.0));
+    gtk_widget_set_opacity(overlay.child, std::clamp(placement->opacity, 0.0, 1.0));
+    int minimum = 0, natural = 0;
+    gtk_widget_measure(overlay.child, GTK_ORIENTATION_HORIZONTAL, -1, &minimum, &natural, nullptr, nullptr);
     gtk_widget_allocate(overlay.child, int(std::lround(rect.size.width * unitsPerPoint)),
         int(std::lround(rect.size.height * unitsPerPoint)), -1, transform);
+
+    if (unitsPerPoint != overlay.lastPixelsPerPoint && overlay.pixelsPerPoint) {
+        overlay.lastPixelsPerPoint = unitsPerPoint;
+        // Told from the run loop: the child may not change its own layout while it is being allocated.
+        foundation::RunLoop::main().post(
+            [tell = overlay.pixelsPerPoint, unitsPerPoint] { tell(unitsPerPoint); });
+    }
 }
 
-void DeviceWidget::addOverlay(GtkWidget* child, const OverlayPlacement& placement)
+void DeviceWidget::addOverlay(
+    GtkWidget* child, std::weak_ptr<ui::View> view, std::function<void(double)> pixelsPerPoint)
 {
-    m_overlays.push_back({child, placement});
+    m_overlays.push_back({child, std::move(view), std::move(pixelsPerPoint), std::nullopt, 0});
+    gtk_widget_set_child_visible(child, FALSE);
     gtk_widget_set_parent(child, m_widget);
     gtk_widget_queue_allocate(m_widget);
-}
-
-void DeviceWidget::placeOverlay(GtkWidget* child, const OverlayPlacement& placement)
-{
-    for (Overlay& overlay : m_overlays) {
-        if (overlay.child == child) {
-            overlay.placement = placement;
-            gtk_widget_queue_allocate(m_widget);
-        }
-    }
 }
 
 void DeviceWidget::removeOverlay(GtkWidget* child)
 {
     auto removed = std::erase_if(m_overlays, [&](const Overlay& overlay) { return overlay.child == child; });
     if (removed) {
+        std::erase_if(m_layered, [&](Layered& layered) {
+            if (layered.child != child)
+                return false;
+            g_clear_object(&layered.above);
+            return true;
+        });
         gtk_widget_unparent(child);
+        m_overlaysChanged = true;
         gtk_widget_queue_draw(m_widget);
     }
+}
+
+std::optional<ui::ShownPlacement> DeviceWidget::overlayPlacement(GtkWidget* child) const
+{
+    for (const Overlay& overlay : m_overlays) {
+        if (overlay.child == child)
+            return overlay.placement;
+    }
+    return std::nullopt;
+}
+
+std::vector<const DeviceWidget::Overlay*> DeviceWidget::shownOverlaysInPaintOrder(ui::Window& window) const
+{
+    std::map<const ui::Layer*, const Overlay*> byLayer;
+    for (const Overlay& overlay : m_overlays) {
+        if (auto view = overlay.view.lock(); view && overlay.placement)
+            byLayer[&view->layer()] = &overlay;
+    }
+    std::vector<const Overlay*> ordered;
+    if (byLayer.empty())
+        return ordered;
+    auto visit = [&](auto& self, const ui::Layer& layer) -> void {
+        if (auto found = byLayer.find(&layer); found != byLayer.end())
+            ordered.push_back(found->second);
+        for (const auto& sublayer : layer.sublayers())
+            self(self, *sublayer);
+    };
+    visit(visit, window.layer());
+    return ordered;
+}
+
+void DeviceWidget::clearLayered()
+{
+    for (Layered& layered : m_layered)
+        g_clear_object(&layered.above);
+    m_layered.clear();
+}
+
+bool DeviceWidget::overlayTakesTouchAt(graphics::Point seen) const
+{
+    ui::Window* window = ui::Application::shared().keyWindow();
+    if (!window || m_overlays.empty())
+        return false;
+    ui::View* hit = window->hitTest(window->windowPointFromSeen(seen), nullptr);
+    if (!hit)
+        return false;
+    return std::ranges::any_of(m_overlays,
+        [&](const Overlay& overlay) { return overlay.placement && overlay.view.lock().get() == hit; });
 }
 
 void DeviceWidget::needsFrame()
@@ -280,12 +362,17 @@ void DeviceWidget::needsFrame()
     graphics::Size screenSize;
     if (keyWindowOrientation(screenSize) != m_measuredOrientation)
         gtk_widget_queue_resize(m_widget);
+    else if (!m_overlays.empty())
+        gtk_widget_queue_allocate(m_widget); // the overlays follow their views
     gtk_widget_queue_draw(m_widget);
 }
 
 bool DeviceWidget::tick()
 {
     if (ui::Display::shared().hasRunningAnimations()) {
+        // Ticks run before GTK's layout, so the overlays are placed for the frame about to be drawn.
+        if (!m_overlays.empty())
+            gtk_widget_queue_allocate(m_widget);
         gtk_widget_queue_draw(m_widget);
         return G_SOURCE_CONTINUE;
     }
@@ -323,10 +410,28 @@ void DeviceWidget::renderScreen(const ScreenGeometry& layout)
         m_frameStart = start;
     cairo_surface_t* surface
         = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, layout.textureWidth(), layout.textureHeight());
-    if (ui::Window* window = ui::Application::shared().keyWindow())
+    ui::Window* window = ui::Application::shared().keyWindow();
+    if (window)
         ui::Compositor::renderScreen(*window, surface, layout.renderScale());
     g_clear_object(&m_screenTexture);
     m_screenTexture = textureOf(surface);
+
+    // Over each shown overlay, what the application draws above its view.
+    clearLayered();
+    m_overlaysChanged = false;
+    if (window) {
+        for (const Overlay* overlay : shownOverlaysInPaintOrder(*window)) {
+            Layered layered {overlay->child, nullptr};
+            cairo_surface_t* above = cairo_image_surface_create(
+                CAIRO_FORMAT_ARGB32, layout.textureWidth(), layout.textureHeight());
+            auto view = overlay->view.lock();
+            if (ui::Compositor::renderScreenAbove(*window, view->layer(), above, layout.renderScale()))
+                layered.above = textureOf(above);
+            else
+                cairo_surface_destroy(above);
+            m_layered.push_back(layered);
+        }
+    }
     double seconds = secondsNow() - start;
     m_timings.longestRender = std::max(m_timings.longestRender, seconds);
     m_timings.totalRender += seconds;
@@ -376,29 +481,32 @@ void DeviceWidget::snapshot(GtkSnapshot* snapshot)
     ui::Display& display = ui::Display::shared();
     bool sizeChanged = !m_screenTexture || gdk_texture_get_width(m_screenTexture) != layout.textureWidth()
         || gdk_texture_get_height(m_screenTexture) != layout.textureHeight();
-    if (sizeChanged || display.needsFrame() || display.hasRunningAnimations())
+    if (sizeChanged || display.needsFrame() || display.hasRunningAnimations() || m_overlaysChanged)
         renderScreen(layout);
     graphene_rect_t screen = grapheneRect(layout.screenRect());
     gtk_snapshot_append_texture(snapshot, m_screenTexture, &screen);
 
-    if (!m_overlays.empty()) {
+    if (!m_layered.empty()) {
         gtk_snapshot_push_clip(snapshot, &screen);
-        for (const Overlay& overlay : m_overlays) {
-            if (overlay.placement.windowClip) {
-                ui::Window* window = ui::Application::shared().keyWindow();
-                graphics::AffineTransform seenFromWindow
-                    = window ? window->windowFromSeen().inverted() : graphics::AffineTransform {};
-                graphics::Rect seen = seenFromWindow.apply(*overlay.placement.windowClip);
+        ui::Window* window = ui::Application::shared().keyWindow();
+        for (const Layered& layered : m_layered) {
+            auto placement = overlayPlacement(layered.child);
+            if (!placement || !window)
+                continue;
+            if (placement->windowClip) {
+                graphics::Rect seen = window->windowFromSeen().inverted().apply(*placement->windowClip);
                 graphics::Point from = layout.widgetPointFromSeen(seen.origin);
                 graphics::Point to = layout.widgetPointFromSeen({seen.maxX(), seen.maxY()});
                 graphene_rect_t clip = GRAPHENE_RECT_INIT(
                     float(from.x), float(from.y), float(to.x - from.x), float(to.y - from.y));
                 gtk_snapshot_push_clip(snapshot, &clip);
-                gtk_widget_snapshot_child(m_widget, overlay.child, snapshot);
+                gtk_widget_snapshot_child(m_widget, layered.child, snapshot);
                 gtk_snapshot_pop(snapshot);
             } else {
-                gtk_widget_snapshot_child(m_widget, overlay.child, snapshot);
+                gtk_widget_snapshot_child(m_widget, layered.child, snapshot);
             }
+            if (layered.above)
+                gtk_snapshot_append_texture(snapshot, layered.above, &screen);
         }
         gtk_snapshot_pop(snapshot);
     }
@@ -445,14 +553,28 @@ void DeviceWidget::handleEvent(void* gdkEvent, bool& handled)
         auto point = seenPointOfEvent(event, outside);
         if (!point)
             return;
+        bool primary = type != GDK_MOTION_NOTIFY && gdk_button_event_get_button(event) == GDK_BUTTON_PRIMARY;
+        // A press decides who gets the button until its release: an overlay, where its view takes the
+        // touch (the event goes on to it), or the device.
+        if (type == GDK_BUTTON_PRESS) {
+            bool onOverlay = overlayTakesTouchAt(*point);
+            if (primary)
+                m_pointerOnOverlay = onOverlay;
+            if (onOverlay)
+                return;
+        } else if (m_pointerOnOverlay) {
+            if (type == GDK_BUTTON_RELEASE && primary)
+                m_pointerOnOverlay = false;
+            return;
+        }
         if (type == GDK_MOTION_NOTIFY) {
             if (!m_input.isPointerDown())
-                return;
+                return; // hovering: for whatever is under the pointer
             if (outside)
                 m_input.pointerLeft();
             else
                 m_input.pointerMoved(*point);
-        } else if (gdk_button_event_get_button(event) == GDK_BUTTON_PRIMARY) {
+        } else if (primary) {
             if (type == GDK_BUTTON_PRESS) {
                 gtk_widget_grab_focus(m_widget);
                 m_input.pointerPressed(*point);
@@ -465,24 +587,33 @@ void DeviceWidget::handleEvent(void* gdkEvent, bool& handled)
     }
     case GDK_TOUCH_BEGIN:
     case GDK_TOUCH_UPDATE:
-    case GDK_TOUCH_END: {
+    case GDK_TOUCH_END:
+    case GDK_TOUCH_CANCEL: {
+        GdkEventSequence* gdkSequence = gdk_event_get_event_sequence(event);
+        auto sequence = InputRouter::TouchSequence(gdkSequence);
         auto point = seenPointOfEvent(event, outside);
-        if (!point)
+        if (type == GDK_TOUCH_BEGIN && point && overlayTakesTouchAt(*point))
+            m_touchesOnOverlays.insert(gdkSequence);
+        if (m_touchesOnOverlays.contains(gdkSequence)) {
+            if (type == GDK_TOUCH_END || type == GDK_TOUCH_CANCEL)
+                m_touchesOnOverlays.erase(gdkSequence);
             return;
-        auto sequence = InputRouter::TouchSequence(gdk_event_get_event_sequence(event));
-        if (type == GDK_TOUCH_BEGIN)
-            m_input.touchBegan(sequence, *point);
-        else if (type == GDK_TOUCH_UPDATE)
-            m_input.touchMoved(sequence, *point);
-        else
-            m_input.touchEnded(sequence, *point);
+        }
+        if (type == GDK_TOUCH_CANCEL) {
+            m_input.touchCancelled(sequence);
+        } else {
+            if (!point)
+                return;
+            if (type == GDK_TOUCH_BEGIN)
+                m_input.touchBegan(sequence, *point);
+            else if (type == GDK_TOUCH_UPDATE)
+                m_input.touchMoved(sequence, *point);
+            else
+                m_input.touchEnded(sequence, *point);
+        }
         handled = true;
         break;
     }
-    case GDK_TOUCH_CANCEL:
-        m_input.touchCancelled(InputRouter::TouchSequence(gdk_event_get_event_sequence(event)));
-        handled = true;
-        break;
     case GDK_GRAB_BROKEN:
         m_input.pointerLeft();
         break;

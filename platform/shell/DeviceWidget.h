@@ -3,26 +3,25 @@
 #include "platform/graphics/Geometry.h"
 #include "platform/shell/InputRouter.h"
 #include "platform/shell/ScreenGeometry.h"
+#include "platform/ui/Compositor.h"
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 typedef struct _GdkTexture GdkTexture;
 typedef struct _GdkSnapshot GdkSnapshot; // GTK calls it GtkSnapshot
 typedef struct _GtkWidget GtkWidget;
 
-namespace shell {
+namespace ui {
+class View;
+class Window;
+} // namespace ui
 
-// Where a widget laid over the screen's drawing (a web view) stands: the rectangle of the view it
-// stands for in the window's own (portrait) coordinates, which the widget is turned, scaled and moved
-// with as the window is, its opacity, and the part of the window it may show in.
-struct OverlayPlacement {
-    graphics::Rect windowRect;
-    double opacity = 1;
-    std::optional<graphics::Rect> windowClip;
-};
+namespace shell {
 
 // The GTK widget that shows the device: its frame and, on its screen, the application's key window as
 // the compositor renders it. Letterboxed in any size (ScreenGeometry); the screen's picture is
@@ -33,9 +32,11 @@ struct OverlayPlacement {
 // display; otherwise the widget sleeps. Pointer and touch-screen events on the widget are mapped to
 // the screen's points and handed to its InputRouter.
 //
-// Overlays are child widgets drawn over the screen's picture, clipped to the screen, each allocated at
-// its placement with the window's turn (gtk_widget_allocate with a transform), so that events reach
-// them where they are seen.
+// Overlays are child widgets that stand for views of the key window (a web engine's widget for a web
+// view): each is allocated where its view is seen, turned with the window (gtk_widget_allocate with a
+// transform), with its view's opacity and clipping, and follows it through animations; what the
+// application draws above the view is drawn above the child too. Pointer and touch events go to a
+// child only where its view would take the touch; everywhere else they are the device's.
 //
 // The object belongs to its GTK widget and is destroyed with it; the widget belongs to its parent (the
 // shell's window). Main thread only.
@@ -69,9 +70,18 @@ public:
     };
     const Timings& timings() const { return m_timings; }
 
-    void addOverlay(GtkWidget* child, const OverlayPlacement& placement);
-    void placeOverlay(GtkWidget* child, const OverlayPlacement& placement);
+    // Lays `child` over the screen where `view` (held weakly) is seen, from now on at every frame; the
+    // child is hidden while the view is not seen (Compositor::shownPlacement) or not in the key window.
+    // `pixelsPerPoint` hears, from the run loop, the child's logical pixels per point of the window:
+    // at first and whenever the device's size changes (a web engine zooms its pages by it).
+    void addOverlay(GtkWidget* child, std::weak_ptr<ui::View> view,
+        std::function<void(double pixelsPerPoint)> pixelsPerPoint = {});
     void removeOverlay(GtkWidget* child);
+    // Where the overlay stands as last laid out; none while it is hidden.
+    std::optional<ui::ShownPlacement> overlayPlacement(GtkWidget* child) const;
+
+    // The device shown by `widget`, or null when it is not a device's widget.
+    static DeviceWidget* fromWidget(GtkWidget* widget);
 
 private:
     friend struct DeviceWidgetGlue;
@@ -80,7 +90,16 @@ private:
 
     struct Overlay {
         GtkWidget* child = nullptr;
-        OverlayPlacement placement;
+        std::weak_ptr<ui::View> view;
+        std::function<void(double)> pixelsPerPoint;
+        std::optional<ui::ShownPlacement> placement; // none: hidden
+        double lastPixelsPerPoint = 0;
+    };
+    // A shown overlay with the picture of what the application draws above its view (null when
+    // nothing is), in the order they are painted.
+    struct Layered {
+        GtkWidget* child = nullptr;
+        GdkTexture* above = nullptr;
     };
 
     void measure(int orientation, int& minimum, int& natural) const;
@@ -93,13 +112,21 @@ private:
     bool tick();
     void renderScreen(const ScreenGeometry& geometry);
     void paintFrame(const ScreenGeometry& geometry);
-    void allocateOverlay(const Overlay& overlay, const ScreenGeometry& geometry);
+    void allocateOverlay(Overlay& overlay, const ScreenGeometry& geometry);
+    std::vector<const Overlay*> shownOverlaysInPaintOrder(ui::Window& window) const;
+    void clearLayered();
+    // Whether a touch at `seen` lands on a view that a shown overlay stands for.
+    bool overlayTakesTouchAt(graphics::Point seen) const;
     std::optional<graphics::Point> seenPointOfEvent(void* event, bool& outsideWindow) const;
 
     GtkWidget* m_widget;
     double m_scale;
     InputRouter m_input;
     std::vector<Overlay> m_overlays;
+    std::vector<Layered> m_layered;
+    bool m_overlaysChanged = false; // shown or hidden since the screen was last rendered
+    bool m_pointerOnOverlay = false; // the primary button went down where an overlay takes touches
+    std::set<void*> m_touchesOnOverlays;
 
     GdkTexture* m_screenTexture = nullptr;
     GdkTexture* m_frameTexture = nullptr;

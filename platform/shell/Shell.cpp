@@ -4,6 +4,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/shell/DesktopURLOpener.h"
 #include "platform/shell/DeviceWidget.h"
+#include "platform/shell/WebKitWebView.h"
 
 #include <gtk/gtk.h>
 
@@ -120,6 +121,8 @@ Shell::Shell(ShellOptions options)
         }
     });
 
+    ui::WebView::setFactory(WebKitWebView::factoryFor(*m_device));
+
     GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(m_window));
     ui::Application::shared().setURLOpener([display](const foundation::URL& url) {
         GdkAppLaunchContext* context = gdk_display_get_app_launch_context(display);
@@ -132,6 +135,7 @@ Shell::Shell(ShellOptions options)
 Shell::~Shell()
 {
     ui::Application::shared().setURLOpener(nullptr);
+    ui::WebView::setFactory(nullptr);
     m_device->inputRouter().cancelAll();
     gtk_window_destroy(m_window);
 }

@@ -23,8 +23,9 @@ struct ShellOptions {
 
 // The desktop program around the application: one GTK 4 window showing the device (DeviceWidget),
 // with the mouse, the touch screen and the keyboard as the user's fingers, the desktop's URL handlers
-// as the application's URL opener, and GTK's main loop (the GLib main context, which the run loop
-// rides on) as the application's loop.
+// as the application's URL opener, WebKit as its web views (WebKitWebView, from creation until the
+// shell goes), and GTK's main loop (the GLib main context, which the run loop rides on) as the
+// application's loop.
 //
 // Keys: bound keys press their points (the digits 1–8 the pads), Escape closes the topmost modal view
 // (ui::Application::dismissTopmostModal), Ctrl+Q quits, as does closing the window. When the window

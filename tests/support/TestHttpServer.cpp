@@ -49,11 +49,23 @@ TestHttpServer::Reply TestHttpServer::Reply::never()
     return reply;
 }
 
-TestHttpServer::TestHttpServer()
+TestHttpServer::TestHttpServer(const std::string& certificateFile)
 {
-    m_server = soup_server_new(nullptr, nullptr);
     GError* error = nullptr;
-    if (!soup_server_listen_local(m_server, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, &error)) {
+    GTlsCertificate* certificate = nullptr;
+    if (!certificateFile.empty()) {
+        certificate = g_tls_certificate_new_from_file(certificateFile.c_str(), &error);
+        if (!certificate) {
+            g_printerr("test server: %s\n", error->message);
+            std::abort();
+        }
+        m_scheme = "https";
+    }
+    m_server = soup_server_new("tls-certificate", certificate, nullptr);
+    g_clear_object(&certificate);
+    auto options = SoupServerListenOptions(
+        SOUP_SERVER_LISTEN_IPV4_ONLY | (m_scheme == "https" ? SOUP_SERVER_LISTEN_HTTPS : 0));
+    if (!soup_server_listen_local(m_server, 0, options, &error)) {
         g_printerr("test server: %s\n", error->message);
         std::abort();
     }
@@ -71,7 +83,7 @@ TestHttpServer::~TestHttpServer()
 
 std::string TestHttpServer::url(std::string_view pathAndQuery) const
 {
-    return "http://127.0.0.1:" + std::to_string(m_port) + std::string(pathAndQuery);
+    return m_scheme + "://127.0.0.1:" + std::to_string(m_port) + std::string(pathAndQuery);
 }
 
 void TestHttpServer::route(const std::string& path, Reply reply)
@@ -114,15 +126,20 @@ void TestHttpServer::handle(SoupServer*, SoupServerMessage* message, const char*
     }
     soup_server_message_set_status(message, static_cast<guint>(reply.status), nullptr);
     SoupMessageHeaders* headers = soup_server_message_get_response_headers(message);
-    for (const auto& [name, value] : reply.headers)
-        soup_message_headers_append(headers, name.c_str(), value.c_str());
+    std::string contentType = "application/octet-stream";
+    for (const auto& [name, value] : reply.headers) {
+        if (g_ascii_strcasecmp(name.c_str(), "Content-Type") == 0)
+            contentType = value;
+        else
+            soup_message_headers_append(headers, name.c_str(), value.c_str());
+    }
     if (reply.withoutLength) {
         // An HTTP/1.0 answer whose body ends when the server closes the connection.
         soup_server_message_set_http_version(message, SOUP_HTTP_1_0);
         soup_message_headers_set_encoding(headers, SOUP_ENCODING_EOF);
     }
     soup_server_message_set_response(
-        message, "application/octet-stream", SOUP_MEMORY_COPY, reply.body.data(), reply.body.size());
+        message, contentType.c_str(), SOUP_MEMORY_COPY, reply.body.data(), reply.body.size());
     if (reply.withoutLength)
         soup_message_body_complete(soup_server_message_get_response_body(message));
 }

@@ -18,7 +18,8 @@ namespace testing_support {
 // An HTTP server on 127.0.0.1 at a free port, inside the test process and served from the main
 // loop (so the client's RunLoop::runUntil() drives both sides). Replies are given per path; every
 // request is recorded with its headers so that a test can check what a client sent. A path without
-// a route answers 404 with an empty body. Main thread only.
+// a route answers 404 with an empty body. With a certificate (a PEM file holding the certificate and
+// its key, such as those in tests/support/certificates) it speaks HTTPS. Main thread only.
 class TestHttpServer {
 public:
     // The path and query as the server decoded them; routes match the path.
@@ -35,6 +36,7 @@ public:
     struct Reply {
         int status = 200;
         std::string body;
+        // A "Content-Type" among them replaces the default application/octet-stream.
         std::vector<std::pair<std::string, std::string>> headers;
         // Hold the request without ever answering (until the server goes).
         bool neverAnswer = false;
@@ -48,12 +50,12 @@ public:
     };
     using Handler = std::function<Reply(const Request&)>;
 
-    TestHttpServer();
+    explicit TestHttpServer(const std::string& certificateFile = {});
     ~TestHttpServer();
     TestHttpServer(const TestHttpServer&) = delete;
     TestHttpServer& operator=(const TestHttpServer&) = delete;
 
-    // "http://127.0.0.1:<port>" followed by `pathAndQuery`.
+    // "http://127.0.0.1:<port>" (https with a certificate) followed by `pathAndQuery`.
     std::string url(std::string_view pathAndQuery) const;
     int port() const { return m_port; }
 
@@ -71,6 +73,7 @@ private:
     static void handle(SoupServer*, SoupServerMessage*, const char* path, GHashTable* query, void* self);
 
     SoupServer* m_server = nullptr;
+    std::string m_scheme = "http";
     int m_port = 0;
     std::map<std::string, Handler> m_routes;
     std::vector<Request> m_requests;

@@ -143,4 +143,99 @@ TEST_F(CompositorTest, RendersAViewAloneWithTheAnimatedValues)
     EXPECT_EQ(pixel(*picture, 25, 10), 0u);
 }
 
+TEST_F(CompositorTest, AViewsShownPlacementIsWhereTheCompositorDrawsIt)
+{
+    auto window = std::make_shared<Window>(Rect {0, 0, 320, 480});
+    auto controller = std::make_shared<LandscapeController>();
+    controller->setView(std::make_shared<View>(Rect {0, 0, 320, 480}));
+    window->addSubview(controller->view());
+    auto panel = std::make_shared<View>(Rect {0, 20, 320, 460});
+    panel->setAlpha(0.8);
+    panel->setClipsToBounds(true);
+    window->addSubview(panel);
+    auto view = std::make_shared<View>(Rect {10, 30, 100, 50});
+    view->setAlpha(0.5);
+    panel->addSubview(view);
+
+    // Outside a window, nothing is shown.
+    EXPECT_FALSE(Compositor::shownPlacement(*view));
+    window->makeKeyAndVisible();
+    EXPECT_EQ(
+        Compositor::shownPlacement(*view), (ShownPlacement {{10, 50, 100, 50}, 0.4, Rect {0, 20, 320, 460}}));
+    EXPECT_EQ(Compositor::shownPlacement(*panel), (ShownPlacement {{0, 20, 320, 460}, 0.8, std::nullopt}));
+
+    // Inside the turned landscape screen: the bounding box in the window's coordinates.
+    auto turned = std::make_shared<View>(Rect {40, 10, 200, 100});
+    controller->view()->addSubview(turned);
+    Rect expected = controller->view()->convertRectTo(turned->frame(), nullptr);
+    auto placement = Compositor::shownPlacement(*turned);
+    ASSERT_TRUE(placement);
+    EXPECT_NEAR(placement->windowRect.origin.x, expected.origin.x, 1e-9);
+    EXPECT_NEAR(placement->windowRect.origin.y, expected.origin.y, 1e-9);
+    EXPECT_NEAR(placement->windowRect.size.width, 100, 1e-9);
+    EXPECT_NEAR(placement->windowRect.size.height, 200, 1e-9);
+
+    // Mid-animation: the presentation values of the moment.
+    View::beginAnimations("slide");
+    View::setAnimationDuration(1);
+    View::setAnimationCurve(AnimationCurve::Linear);
+    view->setFrame({10, 130, 100, 50});
+    view->setAlpha(1);
+    View::commitAnimations();
+    foundation::RunLoop::main().advanceBy(0.25);
+    placement = Compositor::shownPlacement(*view);
+    ASSERT_TRUE(placement);
+    EXPECT_NEAR(placement->windowRect.origin.y, 75, 1e-6);
+    EXPECT_NEAR(placement->opacity, 0.8 * 0.625, 1e-6);
+    foundation::RunLoop::main().advanceBy(1);
+
+    // Hidden, fully transparent or out of the window, itself or an ancestor: not shown.
+    panel->setHidden(true);
+    EXPECT_FALSE(Compositor::shownPlacement(*view));
+    panel->setHidden(false);
+    panel->setAlpha(0);
+    EXPECT_FALSE(Compositor::shownPlacement(*view));
+    panel->setAlpha(1);
+    EXPECT_TRUE(Compositor::shownPlacement(*view));
+    panel->removeFromSuperview();
+    EXPECT_FALSE(Compositor::shownPlacement(*view));
+}
+
+TEST_F(CompositorTest, WhatIsDrawnAboveAViewIsRenderedAlone)
+{
+    auto window = std::make_shared<Window>(Rect {0, 0, 320, 480});
+    window->setBackgroundColor(graphics::Color {0, 0, 1, 1});
+    auto under = std::make_shared<View>(Rect {0, 0, 320, 100});
+    under->setBackgroundColor(graphics::Color {0, 1, 0, 1});
+    auto marked = std::make_shared<View>(Rect {0, 0, 100, 100});
+    marked->setBackgroundColor(graphics::Color {1, 1, 1, 1});
+    auto child = std::make_shared<View>(Rect {10, 10, 10, 10});
+    child->setBackgroundColor(graphics::Color {1, 0, 0, 1});
+    window->addSubview(under);
+    window->addSubview(marked);
+    marked->addSubview(child);
+    window->makeKeyAndVisible();
+
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 320, 480);
+    EXPECT_TRUE(Compositor::renderScreenAbove(*window, marked->layer(), surface, 1));
+    auto above = graphics::Image::fromSurface(surface);
+    // Only the child: the window, the view under it and the marked view itself are left out.
+    EXPECT_EQ(pixel(*above, 15, 15), 0xFFFF0000u);
+    EXPECT_EQ(pixel(*above, 50, 50), 0u);
+    EXPECT_EQ(pixel(*above, 200, 50), 0u);
+    EXPECT_EQ(pixel(*above, 200, 300), 0u);
+
+    // A view added later is above too; with nothing above, nothing is painted.
+    auto later = std::make_shared<View>(Rect {200, 200, 10, 10});
+    later->setBackgroundColor(graphics::Color {1, 1, 0, 1});
+    window->addSubview(later);
+    cairo_surface_t* again = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 320, 480);
+    EXPECT_TRUE(Compositor::renderScreenAbove(*window, marked->layer(), again, 1));
+    EXPECT_EQ(pixel(*graphics::Image::fromSurface(again), 205, 205), 0xFFFFFF00u);
+    cairo_surface_t* none = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 320, 480);
+    EXPECT_FALSE(Compositor::renderScreenAbove(*window, later->layer(), none, 1));
+    for (auto* made : {surface, again, none})
+        cairo_surface_destroy(made);
+}
+
 } // namespace

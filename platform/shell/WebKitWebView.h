@@ -1,0 +1,125 @@
+#pragma once
+
+#include "platform/ui/WebView.h"
+
+#include <glib-object.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+
+typedef struct _GCancellable GCancellable;
+typedef struct _GtkWidget GtkWidget;
+typedef struct _WebKitWebView WebKitWebView;
+
+namespace foundation {
+class Timer;
+}
+
+namespace shell {
+
+class DeviceWidget;
+
+// A web view with a real engine: WebKitGTK's widget, laid over the device's screen where this view is
+// seen (DeviceWidget::addOverlay: its place in the window, turned with it, its opacity and clipping,
+// following animations, hidden while the view is not in the window) and zoomed so that a CSS pixel is
+// a point of the device. The desktop shell installs it as the web view factory.
+//
+// The engine's events become the delegate's: every navigation of the page and its frames is asked
+// about (a refused one loads nothing and reports nothing; a refused server redirect ends its load as
+// Cancelled); a link that asks for a new window opens in this view; load start, finish and failure
+// with the platform's URL-loading codes (WebKitErrors.h), the engine's own error pages never shown;
+// title changes. A load fails with TimedOut when its page has not begun to arrive within the request's
+// time-out (measured on the run loop's clock from the start and from each redirect), and with Unknown
+// when the engine's page process ends while it runs. Cache policy 4 asks every cache for a fresh
+// answer (no-cache request headers).
+//
+// Pages run in WebKit's own processes, shared by every web view of the process, in a session that
+// keeps nothing on disk. Made with create() (std::shared_ptr); the engine's widget is held until the
+// view goes, and dropping the view ends its scripts (their completions get no result). Main thread
+// only.
+class WebKitWebView final : public ui::WebView {
+public:
+    // Seconds a load may wait for its page when the request came from the page (a link) rather than
+    // from loadRequest.
+    static constexpr double DefaultTimeoutInterval = 60;
+
+    // A web view shown over `device`'s screen; with no device it is never shown (it still loads).
+    static std::shared_ptr<WebKitWebView> create(const graphics::Rect& frame, DeviceWidget* device);
+    // The factory the shell installs: web views over `device`.
+    static Factory factoryFor(DeviceWidget& device);
+    ~WebKitWebView() override;
+
+    void loadRequest(const net::HttpRequest& request) override;
+    void setScalesPageToFit(bool scales) override;
+    bool isLoading() const override { return m_load == Load::Running; }
+    bool canGoBack() const override;
+    bool canGoForward() const override;
+    void goBack() override;
+    void goForward() override;
+    void reload() override;
+    void stopLoading() override;
+    std::optional<foundation::URL> url() const override;
+    std::string title() const override;
+    void evaluateJavaScript(const std::string& script, ScriptCompletion completion) override;
+
+    // The engine's widget (a WebKitWebView).
+    GtkWidget* widget() const;
+    ::WebKitWebView* engine() const { return m_engine; }
+
+private:
+    friend struct WebKitWebViewGlue;
+    explicit WebKitWebView(const graphics::Rect& frame);
+
+    enum class Load {
+        Idle,
+        Running,
+        // Reported as ended (stopped, timed out, the page process gone); the engine's own end of it is
+        // still to come and is not reported again.
+        Ended,
+    };
+    // A navigation this view starts itself for one already answered or typed (a new window's link,
+    // the reload of a first page that failed): the delegate is asked with this type, or not again.
+    struct OwnNavigation {
+        std::string uri;
+        ui::WebViewNavigationType type;
+        bool answered;
+    };
+
+    void decideNavigation(void* decision, bool newWindow);
+    void decideResponse(void* decision);
+    void loadChanged(int event);
+    void loadFailed(const GError* error);
+    void certificateRefused(unsigned flags);
+    void webProcessTerminated();
+    void titleChanged();
+    void endLoad(net::HttpErrorCode code, std::string detail);
+    void armTimeout(double seconds);
+    void setPixelsPerPoint(double pixelsPerPoint);
+    void applyZoom();
+    void fitPage();
+
+    ::WebKitWebView* m_engine = nullptr;
+    GWeakRef m_device; // the device widget's GtkWidget, which may go first
+    GCancellable* m_scripts = nullptr;
+
+    Load m_load = Load::Idle;
+    bool m_hasPage = false;
+    std::optional<unsigned> m_certificateErrors; // of the running load
+    bool m_unshowableResponse = false;
+    std::optional<OwnNavigation> m_ownNavigation;
+    // The latest loadRequest's URL and time-out, until its navigation is answered.
+    std::optional<std::pair<std::string, double>> m_requested;
+    std::optional<net::HttpRequest> m_latestRequest;
+    std::optional<double> m_timeoutForNextLoad;
+    double m_loadTimeout = DefaultTimeoutInterval;
+    std::shared_ptr<foundation::Timer> m_timeout;
+
+    double m_pixelsPerPoint = 1;
+    double m_pageScale = 1;
+    std::uint64_t m_fitRequest = 0;
+};
+
+} // namespace shell

@@ -95,9 +95,10 @@ struct WebKitWebViewGlue {
     {
         static_cast<WebKitWebView*>(data)->loadChanged(event);
     }
-    static gboolean loadFailed(::WebKitWebView*, WebKitLoadEvent, gchar*, GError* error, gpointer data)
+    static gboolean loadFailed(
+        ::WebKitWebView*, WebKitLoadEvent, gchar* failingURI, GError* error, gpointer data)
     {
-        static_cast<WebKitWebView*>(data)->loadFailed(error);
+        static_cast<WebKitWebView*>(data)->loadFailed(failingURI, error);
         return TRUE; // no error page of the engine's own
     }
     static gboolean certificateRefused(
@@ -281,6 +282,10 @@ void WebKitWebView::reload()
 
 void WebKitWebView::stopLoading()
 {
+    if (m_load == Load::Finishing) {
+        finishLoad();
+        return;
+    }
     if (m_load != Load::Running)
         return;
     auto keepAlive = shared_from_this();
@@ -290,7 +295,7 @@ void WebKitWebView::stopLoading()
 
 std::optional<foundation::URL> WebKitWebView::url() const
 {
-    if (m_load != Load::Running && !m_hasPage)
+    if (!isLoading() && !m_hasPage)
         return std::nullopt;
     const char* uri = webkit_web_view_get_uri(m_engine);
     if (!uri)
@@ -300,8 +305,7 @@ std::optional<foundation::URL> WebKitWebView::url() const
 
 std::string WebKitWebView::title() const
 {
-    const char* title = webkit_web_view_get_title(m_engine);
-    return title ? title : "";
+    return m_title;
 }
 
 void WebKitWebView::evaluateJavaScript(const std::string& script, ScriptCompletion completion)
@@ -387,10 +391,13 @@ void WebKitWebView::loadChanged(int event)
     auto keepAlive = shared_from_this();
     switch (WebKitLoadEvent(event)) {
     case WEBKIT_LOAD_STARTED:
+        if (m_load == Load::Finishing)
+            finishLoad();
         // A load the engine replaced without failing it first.
         if (m_load == Load::Running)
             endLoad(net::HttpErrorCode::Cancelled, {});
         m_load = Load::Running;
+        ++m_loadSerial;
         m_certificateErrors.reset();
         m_unshowableResponse = false;
         m_loadTimeout = m_timeoutForNextLoad.value_or(DefaultTimeoutInterval);
@@ -412,32 +419,59 @@ void WebKitWebView::loadChanged(int event)
             applyZoom();
         }
         break;
-    case WEBKIT_LOAD_FINISHED:
+    case WEBKIT_LOAD_FINISHED: {
         if (m_load != Load::Running) {
             m_load = Load::Idle;
             break;
         }
-        m_load = Load::Idle;
         if (m_timeout)
             m_timeout->invalidate();
-        if (scalesPageToFit())
-            fitPage();
-        if (auto delegate = this->delegate())
-            delegate->webViewDidFinishLoad(*this);
+        // The engine may tell the page's title after its end: ask the page, so that the delegate hears
+        // the title before the end, as it would of a title the page set while it loaded.
+        m_load = Load::Finishing;
+        std::uint64_t serial = m_loadSerial;
+        std::weak_ptr<View> weak = weak_from_this();
+        evaluateJavaScript("document.title", [this, weak, serial](std::optional<std::string> title) {
+            auto self = weak.lock();
+            if (!self || serial != m_loadSerial || m_load != Load::Finishing)
+                return;
+            if (title)
+                setTitle(*title);
+            finishLoad();
+        });
         break;
+    }
     }
 }
 
-void WebKitWebView::loadFailed(const GError* error)
+void WebKitWebView::finishLoad()
+{
+    m_load = Load::Idle;
+    ++m_loadSerial;
+    if (scalesPageToFit())
+        fitPage();
+    if (auto delegate = this->delegate())
+        delegate->webViewDidFinishLoad(*this);
+}
+
+void WebKitWebView::loadFailed(const char* failingURI, const GError* error)
 {
     if (m_load != Load::Running)
         return; // ended already, or a refused navigation that never started
     auto keepAlive = shared_from_this();
     net::HttpErrorCode code = httpErrorCodeFromWebKitError(error);
-    if (m_certificateErrors && error->domain == G_TLS_ERROR)
+    if (m_certificateErrors && error->domain == G_TLS_ERROR) {
         code = httpErrorCodeFromCertificateErrors(*m_certificateErrors);
-    else if (m_unshowableResponse && error->domain == WEBKIT_POLICY_ERROR)
+    } else if (m_unshowableResponse && error->domain == WEBKIT_POLICY_ERROR) {
         code = net::HttpErrorCode::UnsupportedURL;
+    } else if (error->domain == G_IO_ERROR && error->code == G_IO_ERROR_CANCELLED) {
+        // The engine's own cancellations are its network errors. A bare one means that the connection
+        // was dropped underneath, without the reason: the engine does this now and then when it refuses
+        // a server's certificate (the certificate's problem is then not told).
+        bool secure = failingURI && g_str_has_prefix(failingURI, "https:");
+        code
+            = secure ? net::HttpErrorCode::SecureConnectionFailed : net::HttpErrorCode::NetworkConnectionLost;
+    }
     endLoad(code, error->message ? error->message : "");
 }
 
@@ -459,6 +493,15 @@ void WebKitWebView::webProcessTerminated()
 
 void WebKitWebView::titleChanged()
 {
+    const char* title = webkit_web_view_get_title(m_engine);
+    setTitle(title ? title : "");
+}
+
+void WebKitWebView::setTitle(const std::string& title)
+{
+    if (title == m_title)
+        return;
+    m_title = title;
     auto keepAlive = shared_from_this();
     if (auto delegate = this->delegate())
         delegate->webViewDidChangeTitle(*this);
@@ -467,6 +510,7 @@ void WebKitWebView::titleChanged()
 void WebKitWebView::endLoad(net::HttpErrorCode code, std::string detail)
 {
     m_load = Load::Ended;
+    ++m_loadSerial;
     if (m_timeout)
         m_timeout->invalidate();
     if (auto delegate = this->delegate())

@@ -54,7 +54,7 @@ public:
 
     void loadRequest(const net::HttpRequest& request) override;
     void setScalesPageToFit(bool scales) override;
-    bool isLoading() const override { return m_load == Load::Running; }
+    bool isLoading() const override { return m_load == Load::Running || m_load == Load::Finishing; }
     bool canGoBack() const override;
     bool canGoForward() const override;
     void goBack() override;
@@ -76,6 +76,8 @@ private:
     enum class Load {
         Idle,
         Running,
+        // The engine has ended the load; the page's title is being asked for before the end is told.
+        Finishing,
         // Reported as ended (stopped, timed out, the page process gone); the engine's own end of it is
         // still to come and is not reported again.
         Ended,
@@ -91,10 +93,12 @@ private:
     void decideNavigation(void* decision, bool newWindow);
     void decideResponse(void* decision);
     void loadChanged(int event);
-    void loadFailed(const GError* error);
+    void loadFailed(const char* failingURI, const GError* error);
     void certificateRefused(unsigned flags);
     void webProcessTerminated();
     void titleChanged();
+    void setTitle(const std::string& title);
+    void finishLoad();
     void endLoad(net::HttpErrorCode code, std::string detail);
     void armTimeout(double seconds);
     void setPixelsPerPoint(double pixelsPerPoint);
@@ -106,7 +110,10 @@ private:
     GCancellable* m_scripts = nullptr;
 
     Load m_load = Load::Idle;
+    // Moves on at each start and end of a load, so that a late answer can tell whether its load is over.
+    std::uint64_t m_loadSerial = 0;
     bool m_hasPage = false;
+    std::string m_title;
     std::optional<unsigned> m_certificateErrors; // of the running load
     bool m_unshowableResponse = false;
     std::optional<OwnNavigation> m_ownNavigation;

@@ -51,7 +51,9 @@ protected:
         return testing_support::AppWindow::waitUntil(done);
     }
 
-    testing_support::AppWindow app;
+    // No banner of the application's own: its first ad fails.
+    testing_support::AppWindow app {
+        testing_support::LocalAdNetwork::publisherIdFor(adnetwork::FaultMode::NotFound)};
     graphics::ImagePtr idle;
 };
 

@@ -103,7 +103,9 @@ protected:
         return app.seenPoint({inWindow.origin.x + x, inWindow.origin.y + y});
     }
 
-    testing_support::AppWindow app;
+    // No banner of the application's own: its first ad fails.
+    testing_support::AppWindow app {
+        testing_support::LocalAdNetwork::publisherIdFor(adnetwork::FaultMode::NotFound)};
     std::shared_ptr<ui::View> adView = std::make_shared<ui::View>(Rect {0, 432, 320, 48});
     Host host;
 };

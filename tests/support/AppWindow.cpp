@@ -11,6 +11,7 @@
 #include "platform/ui/Compositor.h"
 #include "platform/ui/Display.h"
 #include "platform/ui/Window.h"
+#include "tests/support/OpenDisplay.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/WaitUntil.h"
 
@@ -43,9 +44,22 @@ GdkSurface* surfaceOf(shell::Shell& shell)
 {
     return gdk_x11_display_get_xdisplay(gdk_surface_get_display(surfaceOf(shell)));
 }
+
+// The application's own delegate, asking for ads under another publisher id.
+class PublisherDelegate : public TambrelAppDelegate {
+public:
+    explicit PublisherDelegate(std::string publisherId)
+        : m_publisherId(std::move(publisherId))
+    {
+    }
+    std::optional<std::string> publisherId() override { return m_publisherId; }
+
+private:
+    std::string m_publisherId;
+};
 } // namespace
 
-AppWindow::AppWindow()
+AppWindow::AppWindow(std::optional<std::string> publisherId)
     : m_launches(makeTemporaryDirectory("launches"))
 {
     setenv("TAMBREL_RESOURCES_DIR", TAMBREL_SOURCE_RESOURCES, 1);
@@ -59,12 +73,14 @@ AppWindow::AppWindow()
     for (int pad = 1; pad <= MainViewController::PadCount; ++pad)
         options.keyTouches.push_back(
             {char32_t(U'0' + pad), MainViewController::Pads[std::size_t(pad - 1)].frame.center()});
-    m_shell = shell::Shell::create(options);
+    if (openDisplay())
+        m_shell = shell::Shell::create(options);
     if (!m_shell) {
         ADD_FAILURE() << "no display to open the window on: run the window tests under xvfb-run";
         std::abort();
     }
-    m_delegate = std::make_shared<TambrelAppDelegate>();
+    m_delegate = publisherId ? std::make_shared<PublisherDelegate>(*publisherId)
+                             : std::make_shared<TambrelAppDelegate>();
     m_shell->launch(m_delegate);
     if (!waitUntil([&] { return device().framesShown() > 0; })) {
         ADD_FAILURE() << "the window showed no frame";

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,7 +52,10 @@ class AppWindow {
 public:
     static constexpr double Patience = 20;
 
-    AppWindow();
+    // `publisherId` is the one the application sends in place of its own: an ad of the network's
+    // choosing ("ad-<id>", see LocalAdNetwork::publisherIdForAd) or a fault ("fault-404" keeps the
+    // banner away for the whole run). Without it the application asks as it does in real use.
+    explicit AppWindow(std::optional<std::string> publisherId = std::nullopt);
     ~AppWindow();
     AppWindow(const AppWindow&) = delete;
     AppWindow& operator=(const AppWindow&) = delete;

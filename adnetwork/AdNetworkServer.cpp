@@ -124,6 +124,11 @@ std::string escapeQueryValue(std::string_view text)
     return result;
 }
 
+bool isLoopbackHost(std::string_view host)
+{
+    return host == "127.0.0.1" || host == "localhost" || host == "::1" || host == "[::1]";
+}
+
 std::string escapeHTML(std::string_view text)
 {
     std::string escaped;
@@ -450,6 +455,11 @@ void AdNetworkServer::dispatch(SoupServerMessage* message, const std::string& pa
     if (method != "GET" && method != "HEAD")
         return respondMethodNotAllowed(message, "GET, HEAD");
 
+    // Asked, as a proxy, for a page of another host: a stand-in, so that nothing leaves the machine.
+    const char* host = g_uri_get_host(soup_server_message_get_uri(message));
+    if (host && !isLoopbackHost(host))
+        return serveStandInPage(message, host);
+
     if (path == "/")
         serveIndex(message);
     else if (path == "/_requests")
@@ -667,6 +677,16 @@ void AdNetworkServer::reloadFixturesIfChanged()
         foundation::log("adnetwork: reloaded " + m_catalog->file().string());
     else if (!error.empty())
         foundation::log("adnetwork: kept the ads as they were: " + error);
+}
+
+void AdNetworkServer::serveStandInPage(SoupServerMessage* message, std::string_view host)
+{
+    std::string name = escapeHTML(host);
+    respond(message, SOUP_STATUS_OK, "text/html; charset=utf-8",
+        "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" + name
+            + " (stand-in)</title></head><body><h1>" + name
+            + "</h1><p>A page of another host, asked for through the local ad network as a proxy: this "
+              "stand-in takes its place.</p></body></html>\n");
 }
 
 void AdNetworkServer::serveIndex(SoupServerMessage* message)

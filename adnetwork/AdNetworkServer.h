@@ -96,6 +96,7 @@ private:
     void serveClick(SoupServerMessage* message, const std::string& adId, const std::string& query);
     void serveFile(SoupServerMessage* message, const std::string& path);
     void serveIndex(SoupServerMessage* message);
+    void serveStandInPage(SoupServerMessage* message, std::string_view host);
     void serveOversized(SoupServerMessage* message, std::string reply);
     void hold(SoupServerMessage* message);
     void reloadFixturesIfChanged();

@@ -122,6 +122,8 @@ Shell::Shell(ShellOptions options)
     });
 
     ui::WebView::setFactory(WebKitWebView::factoryFor(*m_device));
+    if (!m_options.webProxy.empty())
+        WebKitWebView::setProxy(m_options.webProxy);
 
     GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(m_window));
     ui::Application::shared().setURLOpener([display](const foundation::URL& url) {

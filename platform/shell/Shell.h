@@ -19,6 +19,10 @@ struct ShellOptions {
     // Keys that press a finger at a point of the screen as the user sees it while they are held.
     std::vector<InputRouter::KeyTouch> keyTouches;
     std::string title = "Tambrel";
+    // An HTTP proxy ("http://127.0.0.1:8077") that every web page loads through, except pages of
+    // 127.0.0.1 and localhost; none by default. The window tests' way of keeping the pages of the
+    // outside world off the network.
+    std::string webProxy;
 };
 
 // The desktop program around the application: one GTK 4 window showing the device (DeviceWidget),

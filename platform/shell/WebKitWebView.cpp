@@ -176,6 +176,14 @@ ui::WebView::Factory WebKitWebView::factoryFor(DeviceWidget& device)
     };
 }
 
+void WebKitWebView::setProxy(const std::string& proxyURI)
+{
+    const char* const direct[] = {"127.0.0.1", "localhost", nullptr};
+    WebKitNetworkProxySettings* settings = webkit_network_proxy_settings_new(proxyURI.c_str(), direct);
+    webkit_network_session_set_proxy_settings(sharedSession(), WEBKIT_NETWORK_PROXY_MODE_CUSTOM, settings);
+    webkit_network_proxy_settings_free(settings);
+}
+
 WebKitWebView::WebKitWebView(const graphics::Rect& frame)
     : WebView(frame)
 {

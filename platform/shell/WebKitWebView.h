@@ -50,6 +50,9 @@ public:
     static std::shared_ptr<WebKitWebView> create(const graphics::Rect& frame, DeviceWidget* device);
     // The factory the shell installs: web views over `device`.
     static Factory factoryFor(DeviceWidget& device);
+    // From now on every web view loads its pages through the HTTP proxy at `proxyURI`, except pages
+    // of 127.0.0.1 and localhost.
+    static void setProxy(const std::string& proxyURI);
     ~WebKitWebView() override;
 
     void loadRequest(const net::HttpRequest& request) override;

@@ -1,17 +1,8 @@
-// Web views in the real window: the engine's widget laid over the screen where its view is seen, and
-// the embedded browser and the canvas presented from a banner over the local ad network's pages,
-// used with real clicks and checked from the X server's pixels and the network's request record.
+// Web views in the real window: the engine's widget laid over the screen where its view is seen,
+// turned, faded and clipped as its view is, checked from the X server's pixels.
 
-#include "adclient/RaVudDelegate.h"
-#include "adclient/ui/RaVudBrowserController.h"
-#include "adclient/ui/RaVudCanvasController.h"
-#include "adclient/ui/RaVudCanvasWebView.h"
 #include "platform/shell/DeviceWidget.h"
-#include "platform/shell/WebKitWebView.h"
-#include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
-#include "platform/ui/NavigationBar.h"
-#include "platform/ui/NavigationItem.h"
 #include "platform/ui/Window.h"
 
 #include "tests/support/AppWindow.h"
@@ -20,35 +11,14 @@
 
 #include <gtk/gtk.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <memory>
-#include <sstream>
 #include <string>
 
 using graphics::Point;
 using graphics::Rect;
 
 namespace {
-
-// A host that counts the presenters' notices.
-class Host : public RaVudDelegate {
-public:
-    std::optional<std::string> publisherId() override { return "c3d9e07b51a4f62"; }
-    RaVudAnswer<> willPresentWebView() override { return ++willPresentWebViews, RaVudAnswer<> {}; }
-    RaVudAnswer<> didDismissWebView() override { return ++didDismissWebViews, RaVudAnswer<> {}; }
-    RaVudAnswer<> willPresentModalCanvas() override { return ++willPresentCanvases, RaVudAnswer<> {}; }
-    RaVudAnswer<> didDismissModalCanvas() override { return ++didDismissCanvases, RaVudAnswer<> {}; }
-
-    int willPresentWebViews = 0;
-    int didDismissWebViews = 0;
-    int willPresentCanvases = 0;
-    int didDismissCanvases = 0;
-};
-
-// The presentations' timings: the backdrop grows in 0.5 s and the content fades in in 0.2 s; the
-// same back. Clocks are advanced a little further, so that the last animation surely ends.
-constexpr double PresentationTime = 0.7 + 0.05;
 
 class WebViewWindowTest : public testing::Test {
 protected:
@@ -63,51 +33,10 @@ protected:
         return testing_support::AppWindow::waitUntil(done);
     }
 
-    // A window rectangle as the user sees it.
-    Rect seenRect(const Rect& windowRect)
-    {
-        Point a = app.seenPoint(windowRect.origin);
-        Point b = app.seenPoint({windowRect.maxX(), windowRect.maxY()});
-        return {std::min(a.x, b.x), std::min(a.y, b.y), std::abs(a.x - b.x), std::abs(a.y - b.y)};
-    }
-
-    // Runs a script in the page and waits for its answer.
-    std::optional<std::string> evaluate(ui::WebView& view, const std::string& script)
-    {
-        bool done = false;
-        std::optional<std::string> answer;
-        view.evaluateJavaScript(script, [&](std::optional<std::string> result) {
-            answer = std::move(result);
-            done = true;
-        });
-        EXPECT_TRUE(waitUntil([&] { return done; })) << script;
-        return answer;
-    }
-
-    // Where the page's element of that id is seen, brought into the view first.
-    std::optional<Point> seenCentreOfElement(ui::WebView& view, const std::string& id)
-    {
-        auto answer = evaluate(view,
-            "(function () { var e = document.getElementById('" + id
-                + "'); e.scrollIntoView({block: 'center'}); "
-                + "var r = e.getBoundingClientRect(); return (r.left + r.width / 2) + ' ' + (r.top + "
-                  "r.height / "
-                  "2); })()");
-        if (!answer)
-            return std::nullopt;
-        std::istringstream numbers(*answer);
-        double x = 0, y = 0;
-        numbers >> x >> y;
-        // A page's CSS pixel is a point of the device.
-        Rect inWindow = view.convertRectTo(view.bounds(), nullptr);
-        return app.seenPoint({inWindow.origin.x + x, inWindow.origin.y + y});
-    }
-
     // No banner of the application's own: its first ad fails.
     testing_support::AppWindow app {
         testing_support::LocalAdNetwork::publisherIdFor(adnetwork::FaultMode::NotFound)};
     std::shared_ptr<ui::View> adView = std::make_shared<ui::View>(Rect {0, 432, 320, 48});
-    Host host;
 };
 
 GtkWidget* redArea()
@@ -186,105 +115,6 @@ TEST_F(WebViewWindowTest, AnOverlayStandsWhereItsViewIsSeenTurnedFadedClippedAnd
     adView->removeFromSuperview();
     ASSERT_TRUE(waitUntil([&] { return !app.device().overlayPlacement(red); }));
     app.device().removeOverlay(red);
-}
-
-TEST_F(WebViewWindowTest, TheBrowserShowsTheLandingPageHandsTheVideoLinkOnAndClosesWithDone)
-{
-    std::string coffee = app.network().url("/landing/coffee.html");
-    auto browser = std::make_shared<RaVudBrowserController>();
-    browser->setRaVudDelegate(&host);
-    browser->presentBrowserFromView(adView, foundation::URL::fromString(coffee));
-    auto webView = std::dynamic_pointer_cast<shell::WebKitWebView>(browser->webView());
-    ASSERT_TRUE(webView) << "the shell's web views are the real engine's";
-    EXPECT_EQ(host.willPresentWebViews, 1);
-    app.advance(PresentationTime);
-
-    // The top bar shows the page's own title once it has loaded.
-    const std::string title = "Bean There Coffee – Fresh Beans Delivered";
-    ASSERT_TRUE(waitUntil([&] { return browser->topNavItem() && browser->topNavItem()->title() == title; }));
-    EXPECT_EQ(app.network().countRequestsTo("/landing/coffee.html"), 1u);
-    // The bars are the application's drawing; the page is the engine's, where the web view is seen.
-    Rect bar = seenRect(browser->topToolbar()->convertRectTo(browser->topToolbar()->bounds(), nullptr));
-    Rect page = seenRect(webView->convertRectTo(webView->bounds(), nullptr));
-    ASSERT_TRUE(waitUntil([&] { return app.showsExpectedScreen(bar); }));
-    EXPECT_TRUE(waitUntil([&] { return app.difference(*app.snapshot(), *app.expectedScreen(), page) > 10; }));
-    // Laid out at the view's width in points, drawn at the screen's pixels.
-    EXPECT_EQ(evaluate(*webView, "innerWidth + ' ' + innerHeight"), "320 372");
-
-    // A real click on the page's link to the video site: handed to the desktop.
-    auto video = seenCentreOfElement(*webView, "video-link");
-    ASSERT_TRUE(video);
-    ASSERT_TRUE(app.click(*video));
-    EXPECT_TRUE(app.waitForLaunchedURL("http://www.video.example.com/watch?v=roastday"));
-
-    // A link that fails: the alert stands above the page and takes the click on its button.
-    auto order = seenCentreOfElement(*webView, "order-link");
-    ASSERT_TRUE(order);
-    auto pageOnly = app.snapshot();
-    ASSERT_TRUE(app.click(*order));
-    ASSERT_TRUE(waitUntil([&] { return !ui::AlertView::visibleAlerts().empty(); }));
-    auto alert = ui::AlertView::visibleAlerts().front();
-    EXPECT_EQ(alert->message(), "Couldn't connect to that page.");
-    app.advance(ui::AlertView::PopDuration + 0.05);
-    // The alert is seen over the page (it lets a little of the page through).
-    Rect alertSeen = seenRect(alert->convertRectTo(alert->bounds(), nullptr));
-    EXPECT_TRUE(waitUntil([&] {
-        auto shown = app.snapshot();
-        return app.difference(*shown, *pageOnly, alertSeen) > 30
-            && app.difference(*shown, *app.expectedScreen(), alertSeen) < 15;
-    }));
-    Rect ok = alert->buttonFrameAtIndex(0);
-    ASSERT_TRUE(app.click(app.seenPoint(alert->convertRectTo(ok, nullptr).center())));
-    ASSERT_TRUE(waitUntil([&] { return ui::AlertView::visibleAlerts().empty(); }));
-    app.advance(ui::AlertView::FadeOutDuration + 0.05);
-
-    // Done closes the browser and the host hears of it.
-    const auto& barViews = browser->topToolbar()->subviews();
-    auto done = std::find_if(barViews.begin(), barViews.end(),
-        [](const ui::ViewPtr& view) { return view->frame().origin.x == ui::NavigationBar::ButtonInset; });
-    ASSERT_NE(done, barViews.end());
-    ASSERT_TRUE(app.click(app.seenCentre(**done)));
-    ASSERT_TRUE(waitUntil([&] { return browser->dismissalAnimationInProgress(); }));
-    app.advance(PresentationTime);
-    EXPECT_EQ(host.didDismissWebViews, 1);
-    EXPECT_FALSE(app.device().overlayPlacement(webView->widget()));
-    EXPECT_TRUE(waitUntil([&] { return app.showsExpectedScreen(); }));
-}
-
-TEST_F(WebViewWindowTest, TheCanvasHandsItsTitleToTheContainerAndClosesFromThePage)
-{
-    std::string weather = app.network().url("/canvas/weather.html");
-    const std::string title = "Skyline's Storm Tracker";
-    auto canvas = std::make_shared<RaVudCanvasController>();
-    canvas->setRaVudDelegate(&host);
-    canvas->presentCanvasFromView(adView, foundation::URL::fromString(weather), title);
-    auto panel = std::dynamic_pointer_cast<RaVudCanvasWebView>(canvas->modalView());
-    ASSERT_TRUE(panel);
-    auto webView = std::dynamic_pointer_cast<shell::WebKitWebView>(panel->webView());
-    ASSERT_TRUE(webView);
-    app.advance(PresentationTime);
-
-    // The container was asked for afresh, recognised, and shows the canvas page under the title.
-    ASSERT_TRUE(app.network().waitForRequest("/canvas/weather.html"));
-    auto container = app.network().requestsTo("/static/iphone/canvas.html");
-    ASSERT_EQ(container.size(), 1u);
-    EXPECT_EQ(container[0].header("Cache-Control"), "no-cache");
-    ASSERT_TRUE(waitUntil([&] { return webView->title() == title; }));
-    EXPECT_EQ(evaluate(*webView, "document.getElementById('title').textContent"), title);
-    EXPECT_EQ(evaluate(*webView, "ravud.canvasUrl"), weather + "#sdk");
-    EXPECT_FALSE(panel->viewWithTag(RaVudCanvasWebView::SpinnerTag));
-    Rect page = seenRect(webView->convertRectTo(webView->bounds(), nullptr));
-    EXPECT_TRUE(waitUntil([&] { return app.difference(*app.snapshot(), *app.expectedScreen(), page) > 10; }));
-
-    // The page's own close link.
-    auto close = seenCentreOfElement(*webView, "close");
-    ASSERT_TRUE(close);
-    ASSERT_TRUE(app.click(*close));
-    ASSERT_TRUE(waitUntil([&] { return canvas->dismissalAnimationInProgress(); }));
-    app.advance(PresentationTime);
-    EXPECT_EQ(host.didDismissCanvases, 1);
-    EXPECT_EQ(host.willPresentCanvases, 1);
-    EXPECT_FALSE(app.device().overlayPlacement(webView->widget()));
 }
 
 } // namespace

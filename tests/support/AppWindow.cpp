@@ -10,6 +10,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Compositor.h"
 #include "platform/ui/Display.h"
+#include "platform/ui/WebView.h"
 #include "platform/ui/Window.h"
 #include "tests/support/OpenDisplay.h"
 #include "tests/support/TestEnvironment.h"
@@ -24,6 +25,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <sstream>
 
 namespace testing_support {
 
@@ -45,18 +47,6 @@ GdkSurface* surfaceOf(shell::Shell& shell)
     return gdk_x11_display_get_xdisplay(gdk_surface_get_display(surfaceOf(shell)));
 }
 
-// The application's own delegate, asking for ads under another publisher id.
-class PublisherDelegate : public TambrelAppDelegate {
-public:
-    explicit PublisherDelegate(std::string publisherId)
-        : m_publisherId(std::move(publisherId))
-    {
-    }
-    std::optional<std::string> publisherId() override { return m_publisherId; }
-
-private:
-    std::string m_publisherId;
-};
 } // namespace
 
 AppWindow::AppWindow(std::optional<std::string> publisherId)
@@ -70,6 +60,8 @@ AppWindow::AppWindow(std::optional<std::string> publisherId)
     audio::SystemSounds::shared().useClockOutput();
 
     shell::ShellOptions options;
+    // Pages of the outside world are the network's stand-ins.
+    options.webProxy = m_network.baseURL();
     for (int pad = 1; pad <= MainViewController::PadCount; ++pad)
         options.keyTouches.push_back(
             {char32_t(U'0' + pad), MainViewController::Pads[std::size_t(pad - 1)].frame.center()});
@@ -79,8 +71,7 @@ AppWindow::AppWindow(std::optional<std::string> publisherId)
         ADD_FAILURE() << "no display to open the window on: run the window tests under xvfb-run";
         std::abort();
     }
-    m_delegate = publisherId ? std::make_shared<PublisherDelegate>(*publisherId)
-                             : std::make_shared<TambrelAppDelegate>();
+    m_delegate = std::make_shared<TestAppDelegate>(std::move(publisherId));
     m_shell->launch(m_delegate);
     if (!waitUntil([&] { return device().framesShown() > 0; })) {
         ADD_FAILURE() << "the window showed no frame";
@@ -155,6 +146,17 @@ void AppWindow::advance(double seconds)
     }
 }
 
+bool AppWindow::advanceUntil(const std::function<bool()>& done, double clockSeconds)
+{
+    constexpr double Frame = 1.0 / 60;
+    for (double passed = 0; !done(); passed += Frame) {
+        if (passed > clockSeconds)
+            return false;
+        advance(Frame);
+    }
+    return true;
+}
+
 Point AppWindow::seenPoint(Point windowPoint)
 {
     return window().seenPointFromWindow(windowPoint);
@@ -164,6 +166,41 @@ Point AppWindow::seenCentre(const ui::View& view)
 {
     Rect inWindow = view.convertRectTo(view.bounds(), nullptr);
     return seenPoint(inWindow.center());
+}
+
+Rect AppWindow::seenRect(const Rect& windowRect)
+{
+    Point a = seenPoint(windowRect.origin);
+    Point b = seenPoint({windowRect.maxX(), windowRect.maxY()});
+    return {std::min(a.x, b.x), std::min(a.y, b.y), std::abs(a.x - b.x), std::abs(a.y - b.y)};
+}
+
+std::optional<std::string> AppWindow::evaluate(ui::WebView& view, const std::string& script)
+{
+    bool done = false;
+    std::optional<std::string> answer;
+    view.evaluateJavaScript(script, [&](std::optional<std::string> result) {
+        answer = std::move(result);
+        done = true;
+    });
+    EXPECT_TRUE(waitUntil([&] { return done; })) << script;
+    return answer;
+}
+
+std::optional<Point> AppWindow::seenCentreOfElement(ui::WebView& view, const std::string& id)
+{
+    auto answer = evaluate(view,
+        "(function () { var e = document.getElementById('" + id
+            + "'); e.scrollIntoView({block: 'center'}); var r = e.getBoundingClientRect(); "
+              "return (r.left + r.width / 2) + ' ' + (r.top + r.height / 2); })()");
+    if (!answer)
+        return std::nullopt;
+    std::istringstream numbers(*answer);
+    double x = 0, y = 0;
+    numbers >> x >> y;
+    // A page's CSS pixel is a point of the device.
+    Rect inWindow = view.convertRectTo(view.bounds(), nullptr);
+    return seenPoint({inWindow.origin.x + x, inWindow.origin.y + y});
 }
 
 Point AppWindow::rootPoint(Point seen)

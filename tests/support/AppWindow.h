@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/TambrelAppDelegate.h"
 #include "platform/graphics/Geometry.h"
 #include "platform/graphics/Image.h"
 #include "tests/support/LocalAdNetwork.h"
@@ -12,8 +13,6 @@
 #include <string>
 #include <vector>
 
-class TambrelAppDelegate;
-
 namespace shell {
 class DeviceWidget;
 class Shell;
@@ -21,17 +20,48 @@ class Shell;
 
 namespace ui {
 class View;
+class WebView;
 class Window;
 } // namespace ui
 
 namespace testing_support {
+
+// The application's own delegate as the window tests run it: it may send another publisher id, and
+// it counts the host notices of the browser and the canvas (the application itself leaves them out,
+// which changes nothing of what the ad client does).
+class TestAppDelegate : public TambrelAppDelegate {
+public:
+    explicit TestAppDelegate(std::optional<std::string> publisherId)
+        : m_publisherId(std::move(publisherId))
+    {
+    }
+
+    std::optional<std::string> publisherId() override
+    {
+        return m_publisherId ? m_publisherId : TambrelAppDelegate::publisherId();
+    }
+    RaVudAnswer<> willPresentWebView() override { return ++willPresentWebViews, RaVudAnswer<> {}; }
+    RaVudAnswer<> didDismissWebView() override { return ++didDismissWebViews, RaVudAnswer<> {}; }
+    RaVudAnswer<> willPresentModalCanvas() override { return ++willPresentCanvases, RaVudAnswer<> {}; }
+    RaVudAnswer<> didDismissModalCanvas() override { return ++didDismissCanvases, RaVudAnswer<> {}; }
+
+    int willPresentWebViews = 0;
+    int didDismissWebViews = 0;
+    int willPresentCanvases = 0;
+    int didDismissCanvases = 0;
+
+private:
+    std::optional<std::string> m_publisherId;
+};
 
 // The real application in its real window, for end-to-end tests: the desktop shell with the
 // application's own delegate (as the `tambrel` executable runs it, keys 1 to 8 on the pads), under the
 // X server that scripts/test starts (xvfb-run), with the local ad network in this process (the
 // client's deployment values point at it) and the desktop's handlers of the URL schemes the
 // application opens replaced by a recorder in this test's own XDG folders, so nothing real is
-// launched. Sounds are mixed on the test's manual clock (no sound device).
+// launched, and the web engine's pages of other hosts fetched through the network as its proxy (it
+// answers them with stand-ins), so nothing leaves the machine. Sounds are mixed on the test's manual clock
+// (no sound device).
 //
 // The test drives it as a user would, with real pointer and keyboard events (xdotool, through the X
 // server), and checks it from the X server's pixels, the network's request record and the recorded
@@ -51,6 +81,9 @@ namespace testing_support {
 class AppWindow {
 public:
     static constexpr double Patience = 20;
+    // The modal presentations' timings: the backdrop grows in 0.5 s and the content fades in in
+    // 0.2 s; the same back. A little more, so that the last animation surely ends.
+    static constexpr double PresentationTime = 0.7 + 0.05;
 
     // `publisherId` is the one the application sends in place of its own: an ad of the network's
     // choosing ("ad-<id>", see LocalAdNetwork::publisherIdForAd) or a fault ("fault-404" keeps the
@@ -62,7 +95,7 @@ public:
 
     shell::Shell& shell() { return *m_shell; }
     shell::DeviceWidget& device();
-    TambrelAppDelegate& delegate() { return *m_delegate; }
+    TestAppDelegate& delegate() { return *m_delegate; }
     // The application's key window.
     ui::Window& window();
     LocalAdNetwork& network() { return m_network; }
@@ -75,12 +108,22 @@ public:
     // Moves the manual clock `seconds` forward in steps of a display frame (1/60 s), letting the window
     // draw each step: animations play as the user would see them.
     void advance(double seconds);
+    // Advances the clock frame by frame until `done` answers true; false when `clockSeconds` passed
+    // first.
+    bool advanceUntil(const std::function<bool()>& done, double clockSeconds = 5);
 
     // Coordinates: a window point as seen, the centre of a view as seen, a seen point on the X
     // server's root window (its pixels).
     graphics::Point seenPoint(graphics::Point windowPoint);
     graphics::Point seenCentre(const ui::View& view);
     graphics::Point rootPoint(graphics::Point seen);
+    // A window rectangle as seen.
+    graphics::Rect seenRect(const graphics::Rect& windowRect);
+
+    // Runs a script in a web view's page and waits for its answer.
+    std::optional<std::string> evaluate(ui::WebView& view, const std::string& script);
+    // Where the element of that id of a web view's page is seen, brought into the view first.
+    std::optional<graphics::Point> seenCentreOfElement(ui::WebView& view, const std::string& id);
 
     // Real input through the X server. Each waits for xdotool to finish and says whether it succeeded;
     // what the application makes of the event arrives while the test waits afterwards.
@@ -115,7 +158,7 @@ private:
 
     std::filesystem::path m_launches;
     LocalAdNetwork m_network;
-    std::shared_ptr<TambrelAppDelegate> m_delegate;
+    std::shared_ptr<TestAppDelegate> m_delegate;
     std::unique_ptr<shell::Shell> m_shell;
     bool m_xdotoolRan = false;
 };

@@ -89,6 +89,21 @@ protected:
         return app->seenRect(view.convertRectTo(view.bounds(), nullptr));
     }
 
+    // Starts with that ad and clicks the banner: the confirmation of a call or contact ad, once it is
+    // seen over the pads.
+    std::shared_ptr<ui::AlertView> confirmationOfAd(const std::string& adId)
+    {
+        startWithAd(adId);
+        clickBanner(adId, [] { return !ui::AlertView::visibleAlerts().empty(); });
+        if (testing::Test::HasFatalFailure())
+            return nullptr;
+        auto alert = shownAlert();
+        if (alert) {
+            EXPECT_TRUE(waitUntil([&] { return app->showsExpectedScreen(seenRectOf(*alert)); }));
+        }
+        return alert;
+    }
+
     void pressAlertButton(ui::AlertView& alert, int index)
     {
         Rect button = alert.convertRectTo(alert.buttonFrameAtIndex(index), nullptr);
@@ -217,11 +232,8 @@ TEST_F(EndToEnd, ACanvasAdShowsItsPageUnderItsTitleAndThePagesCloseLinkEndsIt)
 
 TEST_F(EndToEnd, ACallAdAsksFirstThenReportsTheAcquisitionAndThenPlacesTheCall)
 {
-    ASSERT_NO_FATAL_FAILURE(startWithAd("pizza"));
-    ASSERT_NO_FATAL_FAILURE(clickBanner("pizza", [] { return !ui::AlertView::visibleAlerts().empty(); }));
-    auto alert = shownAlert();
+    auto alert = confirmationOfAd("pizza");
     ASSERT_TRUE(alert);
-    EXPECT_TRUE(waitUntil([&] { return app->showsExpectedScreen(seenRectOf(*alert)); }));
     EXPECT_NE(alert->title().find("+1-555-555-0123"), std::string::npos) << alert->title();
     EXPECT_TRUE(app->launchedURLs().empty());
     EXPECT_EQ(app->network().countRequestsTo("/acquisition/pizza"), 0u);
@@ -236,11 +248,8 @@ TEST_F(EndToEnd, ACallAdAsksFirstThenReportsTheAcquisitionAndThenPlacesTheCall)
 
 TEST_F(EndToEnd, AContactAdAsksFirstThenAddsACardThatAnotherAddressBookProgramLists)
 {
-    ASSERT_NO_FATAL_FAILURE(startWithAd("dental"));
-    ASSERT_NO_FATAL_FAILURE(clickBanner("dental", [] { return !ui::AlertView::visibleAlerts().empty(); }));
-    auto alert = shownAlert();
+    auto alert = confirmationOfAd("dental");
     ASSERT_TRUE(alert);
-    EXPECT_TRUE(waitUntil([&] { return app->showsExpectedScreen(seenRectOf(*alert)); }));
     EXPECT_NE(alert->title().find("Harbor Dental Care"), std::string::npos) << alert->title();
     std::filesystem::path book = std::getenv("TAMBREL_ADDRESS_BOOK_DIR");
     EXPECT_EQ(testing_support::khardShow(book, "Harbor Dental Care"), "");

@@ -13,8 +13,11 @@ namespace testing_support {
 // output, the X server's pixels). The run loop's clock does not move.
 inline bool waitUntil(const std::function<bool()>& done, double realSeconds)
 {
-    guint poll = g_timeout_add(
-        20, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+    // At the lowest priority: when asking takes longer than the period (reading the X server's pixels
+    // on a loaded machine), the poll is always due, and at a higher priority it would starve GTK's
+    // redraws, so the pixels asked about would never come.
+    guint poll = g_timeout_add_full(
+        G_PRIORITY_LOW, 20, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr, nullptr);
     bool reached = foundation::RunLoop::main().runUntil(done, realSeconds);
     g_source_remove(poll);
     return reached;

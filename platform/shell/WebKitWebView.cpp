@@ -147,6 +147,10 @@ std::shared_ptr<WebKitWebView> WebKitWebView::create(const graphics::Rect& frame
 {
     std::shared_ptr<WebKitWebView> view(new WebKitWebView(frame));
     if (device) {
+        // Pages lay out at the window's scale from their first frame (the device tells of later
+        // changes once the view is placed).
+        ScreenGeometry layout = device->geometry();
+        view->setPixelsPerPoint(layout.renderScale() / layout.deviceScale());
         g_weak_ref_set(&view->m_device, device->widget());
         std::weak_ptr<WebKitWebView> weak = view;
         device->addOverlay(view->widget(), view, [weak](double pixelsPerPoint) {
@@ -542,6 +546,8 @@ void WebKitWebView::armTimeout(double seconds)
 
 void WebKitWebView::setPixelsPerPoint(double pixelsPerPoint)
 {
+    if (pixelsPerPoint == m_pixelsPerPoint)
+        return;
     m_pixelsPerPoint = pixelsPerPoint;
     applyZoom();
     if (scalesPageToFit())
@@ -555,8 +561,9 @@ void WebKitWebView::applyZoom()
 
 void WebKitWebView::fitPage()
 {
-    // A page wider than the view is zoomed out until its width fits; never zoomed in. Measured as laid
-    // out at the view's own width (a page that fills any width then fits as it is).
+    // A page wider than the view is zoomed out until its width fits; never zoomed in. A page no wider
+    // than the width it is laid out at fills any width and fits as it is: compared with that width, not
+    // with the view's, since the engine may still lay it out at an earlier zoom when it answers.
     if (m_pageScale != 1) {
         m_pageScale = 1;
         applyZoom();
@@ -564,14 +571,17 @@ void WebKitWebView::fitPage()
     std::uint64_t request = ++m_fitRequest;
     std::weak_ptr<View> weak = weak_from_this();
     double width = bounds().size.width;
-    evaluateJavaScript(
-        "Math.max(document.documentElement.scrollWidth, document.body ? document.body.scrollWidth : 0)",
+    evaluateJavaScript("Math.max(document.documentElement.scrollWidth, document.body ? "
+                       "document.body.scrollWidth : 0) + ' ' + document.documentElement.clientWidth",
         [this, weak, request, width](std::optional<std::string> answer) {
             auto self = weak.lock();
             if (!self || request != m_fitRequest || !answer)
                 return;
-            double pageWidth = std::strtod(answer->c_str(), nullptr);
-            double scale = pageWidth > width && width > 0 ? width / pageWidth : 1;
+            char* rest = nullptr;
+            double pageWidth = std::strtod(answer->c_str(), &rest);
+            double layoutWidth = std::strtod(rest, nullptr);
+            bool wider = pageWidth > layoutWidth + 0.5 && pageWidth > width;
+            double scale = wider && width > 0 ? width / pageWidth : 1;
             if (scale != m_pageScale) {
                 m_pageScale = scale;
                 applyZoom();

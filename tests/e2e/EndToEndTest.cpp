@@ -49,7 +49,7 @@ protected:
         EXPECT_EQ(app->network().requestsTo("/ad_source.php")[0].parameter("s"), "ad-" + adId);
         ASSERT_TRUE(waitUntil([&] { return banner() && banner()->superview(); })) << "no banner";
         EXPECT_EQ(banner()->frame(), TambrelAppDelegate::BannerFrame);
-        bannerSeen = app->seenRect(TambrelAppDelegate::BannerFrame);
+        Rect bannerSeen = app->seenRect(TambrelAppDelegate::BannerFrame);
 
         // What the X server shows along the banner's edge is the banner, drawn over the pads.
         ASSERT_TRUE(waitUntil([&] { return app->showsExpectedScreen(); }));
@@ -113,7 +113,6 @@ protected:
     }
 
     std::unique_ptr<AppWindow> app;
-    Rect bannerSeen;
 };
 
 TEST_F(EndToEnd, ATextAdOpensTheBrowserOnItsLandingPageWhichHandsTheVideoLinkOnAndClosesWithDone)

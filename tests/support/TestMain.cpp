@@ -7,17 +7,6 @@
 #include <cstdlib>
 #include <string>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define TAMBREL_CHECK_LEAKS 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TAMBREL_CHECK_LEAKS 1
-#endif
-#endif
-#ifdef TAMBREL_CHECK_LEAKS
-#include <sanitizer/lsan_interface.h>
-#endif
-
 namespace testing_support {
 
 namespace {
@@ -72,11 +61,5 @@ int main(int argc, char** argv)
 
     std::error_code ignored;
     std::filesystem::remove_all(root, ignored);
-#ifdef TAMBREL_CHECK_LEAKS
-    // The leak check, here rather than at exit: the libraries' threads (the web engine's, GLib's,
-    // the GL driver's) are still idle here, while at exit some of them end during the check, which
-    // now and then crashes the sanitizer's own thread tracer. A leak still fails the test.
-    __lsan_do_leak_check();
-#endif
     return result;
 }

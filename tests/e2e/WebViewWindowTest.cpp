@@ -2,7 +2,6 @@
 // turned, faded and clipped as its view is, checked from the X server's pixels.
 
 #include "platform/shell/DeviceWidget.h"
-#include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
 
 #include "tests/support/AppWindow.h"
@@ -11,9 +10,9 @@
 
 #include <gtk/gtk.h>
 
-#include <cstdlib>
+#include <cmath>
+#include <functional>
 #include <memory>
-#include <string>
 
 using graphics::Point;
 using graphics::Rect;

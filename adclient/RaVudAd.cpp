@@ -17,6 +17,7 @@
 #include "platform/ui/Application.h"
 #include "json/CJSONDeserializer.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 
@@ -47,6 +48,21 @@ std::optional<std::string> stringForKey(const json::Dictionary* reply, std::stri
     if (!string)
         return std::nullopt;
     return foundation::utf16ToUtf8(*string);
+}
+
+// A text of the reply, cut to `maximumLength` bytes.
+std::optional<std::string> boundedStringForKey(
+    const json::Dictionary* reply, std::string_view key, std::size_t maximumLength)
+{
+    const json::Value* value = reply ? reply->find(key) : nullptr;
+    const std::u16string* string = value ? value->string() : nullptr;
+    if (!string)
+        return std::nullopt;
+    // Never more than three bytes of UTF-8 for a code unit: only that much of a long text is converted.
+    std::u16string_view units(*string);
+    std::string text = foundation::utf16ToUtf8(units.substr(0, std::min(units.size(), maximumLength + 1)));
+    text.resize(foundation::utf8Prefix(text, maximumLength).size());
+    return text;
 }
 
 std::string describeImage(const graphics::ImagePtr& image)
@@ -344,12 +360,12 @@ void RaVudAd::loadAdWithData(const foundation::Data& data)
     auto reply = json::CJSONDeserializer::deserializer()->deserializeAsDictionary(data, nullptr);
     const json::Dictionary* values = reply ? &*reply : nullptr;
 
-    m_text = stringForKey(values, "text");
+    m_text = boundedStringForKey(values, "text", MaximumTextLength);
     m_action = stringForKey(values, "6");
     m_actionImageName = stringForKey(values, "18");
     if (!m_actionImageName)
         m_actionImageName = m_action;
-    m_userString = stringForKey(values, "8");
+    m_userString = boundedStringForKey(values, "8", MaximumUserStringLength);
     m_clickUrl = stringForKey(values, "url");
     m_jsonpUrl = stringForKey(values, "jsonp_url");
 

@@ -57,6 +57,12 @@ public:
 
     // Format 0 asks for a banner ad, any other value for a full-screen one.
     static std::shared_ptr<RaVudAd> createWithAdFormat(std::int32_t format);
+    // The reply's texts are cut to these many bytes (at a character's edge) before anything lays them
+    // out: far beyond the two lines of a banner or a canvas's title, and far below what would stall
+    // the drawing.
+    static constexpr std::size_t MaximumTextLength = 2048;
+    static constexpr std::size_t MaximumUserStringLength = 1024;
+
     ~RaVudAd();
     RaVudAd(const RaVudAd&) = delete;
     RaVudAd& operator=(const RaVudAd&) = delete;
@@ -126,6 +132,11 @@ public:
     void developerMessageDownloadDidSucceed(const std::shared_ptr<RaVudURLDownload>& download);
     void developerMessageDownloadDidFail(const std::shared_ptr<RaVudURLDownload>& download);
 
+    // The readers of the ad reply and of the click reply, which the downloads' callbacks hand their
+    // bodies to (and the fuzzers any bytes at all). Reading an ad reply starts its pictures' downloads.
+    void loadAdWithData(const foundation::Data& data);
+    void performClickWithData(const foundation::Data& data);
+
 private:
     explicit RaVudAd(std::int32_t format);
 
@@ -140,12 +151,10 @@ private:
     void requestDidFail();
 
     // The reply.
-    void loadAdWithData(const foundation::Data& data);
     void browserIconDidLoad(const std::shared_ptr<RaVudURLDownload>& download);
     void pictureDidLoad(const std::shared_ptr<RaVudURLDownload>& download);
 
     // The click.
-    void performClickWithData(const foundation::Data& data);
     void launchWebClick(const std::optional<foundation::URL>& url);
     void launchCanvasClick(const std::optional<foundation::URL>& url);
     void clickDidSucceed();

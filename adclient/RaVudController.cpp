@@ -6,6 +6,7 @@
 #include "adclient/ui/RaVudBrowserController.h"
 #include "adclient/ui/RaVudCanvasController.h"
 #include "adclient/ui/RaVudSingleAdView.h"
+#include "platform/foundation/RunLoop.h"
 
 namespace {
 // The ad format of a banner.
@@ -32,7 +33,9 @@ RaVudController::~RaVudController()
 
 void RaVudController::startFirstAdRequest()
 {
+    m_startingFirstAdRequest = true;
     createAdWithInitiatedAdRequest(m_currentlyDisplayedAd);
+    m_startingFirstAdRequest = false;
 }
 
 void RaVudController::requestFreshAd()
@@ -120,6 +123,18 @@ void RaVudController::adDidFailToLoad(RaVudAd& ad)
 {
     // The host may drop its banner, and with it this controller, inside didFailToReceiveAd.
     auto keepAlive = shared_from_this();
+    if (&ad == m_currentlyDisplayedAd.get() && m_startingFirstAdRequest) {
+        // A first ad that failed at once: the host hears of it once it holds its banner, after
+        // requestAdWithDelegate has returned, so that dropping the banner then is for good.
+        foundation::RunLoop::main().post(
+            [weakSelf = weak_from_this(), weakAd = std::weak_ptr(m_currentlyDisplayedAd)] {
+                auto self = weakSelf.lock();
+                auto failed = weakAd.lock();
+                if (self && failed)
+                    self->adDidFailToLoad(*failed);
+            });
+        return;
+    }
     if (&ad == m_currentlyDisplayedAd.get()) {
         if (m_delegate) {
             if (auto banner = view())

@@ -53,7 +53,8 @@ public:
     RaVudDelegate* delegate() const { return m_delegate; }
     void setDelegate(RaVudDelegate* delegate) { m_delegate = delegate; }
 
-    // Requests the banner's first ad; called once, when the banner is made.
+    // Requests the banner's first ad; called once, when the banner is made. A failure of the first ad
+    // is told to the host on a later turn of the run loop when it comes at once.
     void startFirstAdRequest();
     // Requests a fresh ad to replace the shown one, unless a picture banner is shown. A fresh ad
     // still loading is abandoned.
@@ -95,6 +96,8 @@ private:
     RaVudDelegate* m_delegate = nullptr; // the host's; it outlives the banner that owns this controller
     std::shared_ptr<RaVudAd> m_currentlyDisplayedAd;
     std::shared_ptr<RaVudAd> m_loadingAd;
+    // Inside startFirstAdRequest: the host does not hold its banner yet.
+    bool m_startingFirstAdRequest = false;
     std::shared_ptr<RaVudCanvasController> m_canvasController;
     std::shared_ptr<RaVudBrowserController> m_browserController;
 };

@@ -8,8 +8,21 @@
 #include "platform/foundation/UserDefaults.h"
 
 namespace {
+
+// A strings file is stored only as large as it is read: far beyond any real table of the client's
+// few texts.
 constexpr std::size_t MaximumStringsFileSize = 4 * 1024 * 1024;
+
+// Whether `language` can name a strings file of its own inside the cache: a plain file name, not a
+// path ("." and ".." included), no longer than a file name may be.
+bool isPlainName(std::string_view language)
+{
+    constexpr std::size_t MaximumLength = 200;
+    return !language.empty() && language.size() <= MaximumLength && language != "." && language != ".."
+        && language.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos;
 }
+
+} // namespace
 
 RaVudLocalizer& RaVudLocalizer::sharedLocalizer()
 {
@@ -23,7 +36,10 @@ RaVudLocalizer::RaVudLocalizer()
 {
     foundation::files::createDirectory(m_cacheDirectory);
     auto languages = foundation::UserDefaults::standard().stringArrayForKey("AppleLanguages");
-    m_preferredLanguage = languages && !languages->empty() ? languages->front() : "en";
+    // A language that is no plain name (from the environment or a hand-edited defaults file) is no
+    // language at all: its strings file would lie outside the cache.
+    bool usable = languages && !languages->empty() && isPlainName(languages->front());
+    m_preferredLanguage = usable ? languages->front() : "en";
 }
 
 std::optional<std::string> RaVudLocalizer::currentLocale() const
@@ -53,8 +69,11 @@ void RaVudLocalizer::downloadResourcesIfNecessary()
 
 void RaVudLocalizer::downloadDidSucceed(const std::shared_ptr<RaVudURLDownload>& download)
 {
-    foundation::files::writeAtomically(
-        stringsPathForLanguage(download->identifier().value_or("")), download->data());
+    // A file too large to be read is kept as an empty one: the server has no usable strings for the
+    // language, and is not asked again.
+    const foundation::Data& data = download->data();
+    foundation::files::writeAtomically(stringsPathForLanguage(download->identifier().value_or("")),
+        data.size() <= MaximumStringsFileSize ? data : foundation::Data {});
     download->cancel();
     m_downloads.erase(download);
 }

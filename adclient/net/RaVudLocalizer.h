@@ -17,8 +17,10 @@ class RaVudURLDownload;
 // the fallback. The translations for the preferred language come as one strings file from the
 // static-content server ("/static/iphone/i18n/20090402/<language>.strings"), downloaded when an ad
 // is requested and the file is not yet in "ravud/localization_cache/20090402" under the documents
-// directory, and never refreshed. A server answer of 400 or more leaves an empty file, so the
-// language is not asked for again; any other failure leaves nothing, so the next request retries.
+// directory, and never refreshed. A server answer of 400 or more, or a file over 4 MiB (which would
+// not be read), leaves an empty file, so the language is not asked for again; any other failure
+// leaves nothing, so the next request retries. A language that is not a plain file name (empty, "."
+// or "..", or holding "/" or NUL) counts as none: English is used, and no path ever leaves the cache.
 // The table is read once, at the first lookup, and kept for the life of the process (a file that
 // arrives later is used from the next process on).
 //
@@ -31,7 +33,8 @@ public:
     RaVudLocalizer(const RaVudLocalizer&) = delete;
     RaVudLocalizer& operator=(const RaVudLocalizer&) = delete;
 
-    // The first of the user's languages ("AppleLanguages"), or "en"; read once, at the first use.
+    // The first of the user's languages ("AppleLanguages"), or "en" when there is none or it is not a
+    // plain name; read once, at the first use.
     const std::string& preferredLanguage() const { return m_preferredLanguage; }
     // The user's locale identifier ("AppleLocale"), read afresh on each call.
     std::optional<std::string> currentLocale() const;

@@ -255,25 +255,29 @@ void RaVudBrowserController::mail()
 }
 
 bool RaVudBrowserController::shouldStartLoadWithRequest(
-    ui::WebView&, const net::HttpRequest& request, ui::WebViewNavigationType)
+    ui::WebView&, const net::HttpRequest& request, const ui::WebViewNavigation& navigation)
 {
     const foundation::URL& url = request.url;
+    // The scheme is in lower case, whatever the page wrote.
     const std::string& scheme = url.scheme();
     if (scheme == "file")
         return false;
     if (scheme == "about")
         return true;
+    ui::Application& application = ui::Application::shared();
     if (scheme != "http" && scheme != "https") {
-        ui::Application::shared().openURL(url);
-        return true;
+        // Loads only what the desktop takes: what the policy refuses (a page's own navigation, a
+        // script URL) loads nothing either.
+        return application.openURL(url, navigation.initiator);
     }
     std::string_view host = url.host() ? std::string_view(*url.host()) : std::string_view();
     bool mapLink = hasPrefixIn(host, MapHostPrefixes);
     bool videoLink = std::find(VideoHosts.begin(), VideoHosts.end(), host) != VideoHosts.end()
         && hasPrefixIn(std::string_view(url.path()), VideoPathPrefixes);
     bool storeLink = hasPrefixIn(host, MediaStoreHostPrefixes);
+    // A web page, handed on or not, loads here as well.
     if (mapLink || videoLink || storeLink)
-        ui::Application::shared().openURL(url);
+        application.openURL(url, navigation.initiator);
     return true;
 }
 

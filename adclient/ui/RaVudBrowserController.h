@@ -26,9 +26,13 @@ class Toolbar;
 // loads), the web view, and a toolbar at the bottom (back, forward, reload or stop, and an action
 // button that opens the page in the system browser or mails its link).
 //
-// Every navigation passes the routing rule: "file" is refused, "about" loads, any other scheme but
-// http and https goes to the platform (Application::openURL) and is still allowed, as are links to
-// the map service, to the video site's players and to the media store; everything else loads here.
+// Every navigation passes the routing rule (schemes in any letter case): "file" is refused, "about"
+// loads, any other scheme but http and https goes to the platform (Application::openURL) and is
+// allowed when the platform takes it, and links to the map service, to the video site's players and
+// to the media store go to the platform and load here too; everything else loads here. What the
+// platform takes is its policy's to say (URLHandoffPolicy): never local files or script URLs, and from
+// the page only on the user's tap in its main frame, so that a page's script, a redirect or a frame
+// inside the page that turns to another scheme loads nothing and opens nothing.
 // A failed load shows one alert with a short localized message chosen by its error code (none for a
 // cancelled load).
 //
@@ -84,7 +88,7 @@ public:
 
     // The web view's delegate.
     bool shouldStartLoadWithRequest(ui::WebView& webView, const net::HttpRequest& request,
-        ui::WebViewNavigationType navigationType) override;
+        const ui::WebViewNavigation& navigation) override;
     void webViewDidStartLoad(ui::WebView& webView) override;
     void webViewDidFinishLoad(ui::WebView& webView) override;
     void didFailLoadWithError(ui::WebView& webView, const net::HttpError& error) override;

@@ -139,7 +139,7 @@ std::string RaVudCanvasWebView::canvasCallbackScript(std::string_view canvasUrl,
 }
 
 bool RaVudCanvasWebView::shouldStartLoadWithRequest(
-    ui::WebView&, const net::HttpRequest& request, ui::WebViewNavigationType)
+    ui::WebView&, const net::HttpRequest& request, const ui::WebViewNavigation& navigation)
 {
     const foundation::URL& url = request.url;
     if (url.scheme() != "ravud")
@@ -150,9 +150,9 @@ bool RaVudCanvasWebView::shouldStartLoadWithRequest(
         auto target = parameters.find("url");
         auto launched
             = target != parameters.end() ? foundation::URL::fromString(target->second) : std::nullopt;
-        // A page never opens local files, here as in the browser.
-        if (launched && launched->scheme() != "file")
-            ui::Application::shared().openURL(*launched);
+        // As any page's: only on the user's tap, never a local file or a script.
+        if (launched)
+            ui::Application::shared().openURL(*launched, navigation.initiator);
     } else if (command == "closecanvas") {
         dismiss();
     }

@@ -15,10 +15,11 @@ class RaVudModalController;
 // The panel of a canvas ad: a web view that loads the ad network's container page, checks that
 // what loaded is that container (it defines a script object "ravud"), hands it the ad's canvas URL
 // and title by calling its script function cb, and from then on listens to the page, which talks
-// back by navigating to "ravud://COMMAND?PARAMETERS" addresses: "launch" opens the parameter "url"
-// with the platform (never a local "file" URL), "closecanvas" closes the panel, any other command is
-// ignored; none of them is loaded. A container that fails to load or is not the container closes
-// the panel.
+// back by navigating to "ravud://COMMAND?PARAMETERS" addresses (the scheme in any letter case):
+// "launch" opens the parameter "url" with the platform, under its policy (URLHandoffPolicy: only when
+// the user's tap in the page sent the message, and never a local file or a script URL),
+// "closecanvas" closes the panel, any other command is ignored; none of them is loaded. A container that
+// fails to load or is not the container closes the panel.
 //
 // The panel is its own web view's delegate. It shows the page through a web view made by
 // WebView::create() (so it works with whichever engine is installed), filling the panel, with the
@@ -74,7 +75,7 @@ public:
 
     // The web view's delegate.
     bool shouldStartLoadWithRequest(ui::WebView& webView, const net::HttpRequest& request,
-        ui::WebViewNavigationType navigationType) override;
+        const ui::WebViewNavigation& navigation) override;
     void webViewDidFinishLoad(ui::WebView& webView) override;
     void didFailLoadWithError(ui::WebView& webView, const net::HttpError& error) override;
 

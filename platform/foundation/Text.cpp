@@ -195,4 +195,15 @@ std::string trimmingWhitespaceAndNewlines(std::string_view text)
     return start == std::string::npos ? std::string() : std::string(text.substr(start, end - start));
 }
 
+std::string_view utf8Prefix(std::string_view text, std::size_t maximumBytes)
+{
+    if (text.size() <= maximumBytes)
+        return text;
+    std::size_t end = maximumBytes;
+    // Back over the continuation bytes (three at most) to the start of the sequence the bound falls in.
+    for (int i = 0; i < 3 && end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80; ++i)
+        --end;
+    return text.substr(0, end);
+}
+
 } // namespace foundation

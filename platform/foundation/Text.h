@@ -23,6 +23,10 @@ std::size_t decodeUtf8(std::string_view in, char32_t& codePoint, std::size_t& ba
 
 bool isValidUtf8(std::string_view text);
 
+// The longest start of `text` of at most `maximumBytes` bytes that does not end inside a UTF-8
+// sequence: how text from outside is cut to a bound.
+std::string_view utf8Prefix(std::string_view text, std::size_t maximumBytes);
+
 // `text` without white space and line ends (Unicode's, not only ASCII's) at either end. Ill-formed
 // bytes count as text.
 std::string trimmingWhitespaceAndNewlines(std::string_view text);

@@ -40,7 +40,10 @@ std::optional<URL> URL::fromString(std::string_view text)
         return std::nullopt;
     URL url;
     url.m_string = std::move(string);
+    // Schemes are case-insensitive: "FILE:" is "file:" to everyone who compares them.
     url.m_scheme = url.m_string.substr(0, url.m_string.find(':'));
+    for (char& c : url.m_scheme)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
     url.m_host = optionalString(g_uri_get_host(uri));
     if (int port = g_uri_get_port(uri); port >= 0)
         url.m_port = port;

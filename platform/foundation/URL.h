@@ -7,10 +7,11 @@
 
 namespace foundation {
 
-// An absolute URL, parsed once. The components are kept as they are written in the string: percent
-// escapes are not decoded, the scheme keeps its case. Parsing is GLib's URI parser with a stricter
-// check in front, so that text which may not stand in a URL unescaped is refused rather than
-// silently repaired.
+// An absolute URL, parsed once. The components are kept as they are written in the string (percent
+// escapes are not decoded), except the scheme, which is case-insensitive and so given in lower case:
+// comparing it with "file" catches "FILE:" too. absoluteString() is the text as it was given. Parsing is
+// GLib's URI parser with a stricter check in front, so that text which may not stand in a URL unescaped is
+// refused rather than silently repaired.
 class URL {
 public:
     // No result when the text is not an absolute URL: no scheme; a space, control character,

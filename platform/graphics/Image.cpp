@@ -1,27 +1,25 @@
 #include "platform/graphics/Image.h"
 
 #include "platform/foundation/Files.h"
+#include "platform/graphics/ImageHeader.h"
 
 #include <cairo.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
-#include <cstring>
-
 namespace graphics {
 
 namespace {
-const char* formatOf(std::span<const std::uint8_t> bytes)
+
+const char* loaderName(ImageHeader::Format format)
 {
-    auto startsWith = [&](std::string_view signature) {
-        return bytes.size() >= signature.size()
-            && std::memcmp(bytes.data(), signature.data(), signature.size()) == 0;
-    };
-    if (startsWith("\x89PNG\r\n\x1A\n"))
+    switch (format) {
+    case ImageHeader::Format::PNG:
         return "png";
-    if (startsWith("\xFF\xD8\xFF"))
+    case ImageHeader::Format::JPEG:
         return "jpeg";
-    if (startsWith("GIF87a") || startsWith("GIF89a"))
+    case ImageHeader::Format::GIF:
         return "gif";
+    }
     return nullptr;
 }
 
@@ -56,33 +54,37 @@ cairo_surface_t* surfaceFromPixbuf(GdkPixbuf* pixbuf)
     return surface;
 }
 
-struct SizeCheck {
-    bool tooLarge = false;
-};
 } // namespace
+
+bool Image::isAcceptableSize(std::uint32_t width, std::uint32_t height)
+{
+    return width > 0 && height > 0 && width <= MaximumDimension && height <= MaximumDimension;
+}
 
 ImagePtr Image::decode(std::span<const std::uint8_t> bytes)
 {
-    const char* format = formatOf(bytes);
-    if (!format)
+    auto header = ImageHeader::read(bytes);
+    if (!header || !isAcceptableSize(header->width, header->height))
         return nullptr;
-    GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type(format, nullptr);
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type(loaderName(header->format), nullptr);
     if (!loader)
         return nullptr;
-    SizeCheck check;
+    // The decoder's own idea of the size, should it ever differ from the header's: a size of zero
+    // makes the loaders give up before they allocate the picture.
+    bool refused = false;
     g_signal_connect(loader, "size-prepared",
         G_CALLBACK(+[](GdkPixbufLoader* l, int width, int height, gpointer data) {
-            if (width <= MaximumDimension && height <= MaximumDimension && width > 0 && height > 0)
+            if (width > 0 && height > 0 && isAcceptableSize(std::uint32_t(width), std::uint32_t(height)))
                 return;
-            static_cast<SizeCheck*>(data)->tooLarge = true;
-            gdk_pixbuf_loader_set_size(l, 1, 1); // allocate nothing big; the result is thrown away
+            *static_cast<bool*>(data) = true;
+            gdk_pixbuf_loader_set_size(l, 0, 0);
         }),
-        &check);
+        &refused);
 
     bool written = gdk_pixbuf_loader_write(loader, bytes.data(), bytes.size(), nullptr);
     bool closed = gdk_pixbuf_loader_close(loader, nullptr);
     cairo_surface_t* surface = nullptr;
-    if (written && closed && !check.tooLarge) {
+    if (written && closed && !refused) {
         if (GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader))
             surface = surfaceFromPixbuf(pixbuf);
     }

@@ -26,16 +26,15 @@ void launched(GObject*, GAsyncResult* result, gpointer data)
 bool DesktopURLOpener::open(const foundation::URL& url, GAppLaunchContext* context)
 {
     const std::string& text = url.absoluteString();
-    // Local files go to the handler of their content type, which GIO finds while launching.
-    if (url.scheme() != "file") {
-        GAppInfo* handler = g_app_info_get_default_for_uri_scheme(url.scheme().c_str());
-        if (!handler) {
-            foundation::log(
-                "shell: no application opens \"" + url.scheme() + ":\" URLs; " + text + " is not opened");
-            return false;
-        }
-        g_object_unref(handler);
+    // Only a scheme's own handler, never the handler of a local file's content type: what may be
+    // opened at all is ui::URLHandoffPolicy's to say, before this is called.
+    GAppInfo* handler = g_app_info_get_default_for_uri_scheme(url.scheme().c_str());
+    if (!handler) {
+        foundation::log(
+            "shell: no application opens \"" + url.scheme() + ":\" URLs; " + text + " is not opened");
+        return false;
     }
+    g_object_unref(handler);
     g_app_info_launch_default_for_uri_async(text.c_str(), context, nullptr, launched, new std::string(text));
     return true;
 }

@@ -71,6 +71,34 @@ ui::WebViewNavigationType navigationTypeOf(WebKitNavigationAction* action)
     return Other;
 }
 
+// Tells the view, from a script world of its own that pages cannot reach, in which frame the user last
+// pressed, tapped or typed: the engine says whether a navigation came from the user, but not from
+// which frame, and tells the script's message before the navigation that the input starts.
+constexpr const char* ActivationWorld = "tambrel-activation";
+constexpr const char* ActivationHandler = "activation";
+constexpr const char* ActivationScript = R"((() => {
+    const mainFrame = window === window.top;
+    const tell = (event) => {
+        if (event.isTrusted)
+            window.webkit.messageHandlers.activation.postMessage(mainFrame);
+    };
+    for (const type of ["pointerdown", "mousedown", "mouseup", "click", "auxclick", "keydown", "keyup",
+             "touchstart", "touchend"])
+        window.addEventListener(type, tell, {capture: true, passive: true});
+})();)";
+
+WebKitUserContentManager* newUserContentManager()
+{
+    WebKitUserContentManager* manager = webkit_user_content_manager_new();
+    webkit_user_content_manager_register_script_message_handler(manager, ActivationHandler, ActivationWorld);
+    WebKitUserScript* script
+        = webkit_user_script_new_for_world(ActivationScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+            WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, ActivationWorld, nullptr, nullptr);
+    webkit_user_content_manager_add_script(manager, script);
+    webkit_user_script_unref(script);
+    return manager;
+}
+
 // A script's completion, waiting for the engine's answer.
 struct PendingScript {
     ui::WebView::ScriptCompletion completion;
@@ -110,6 +138,10 @@ struct WebKitWebViewGlue {
     static void webProcessTerminated(::WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data)
     {
         static_cast<WebKitWebView*>(data)->webProcessTerminated();
+    }
+    static void activated(WebKitUserContentManager*, JSCValue* inMainFrame, gpointer data)
+    {
+        static_cast<WebKitWebView*>(data)->m_activationInMainFrame = jsc_value_to_boolean(inMainFrame);
     }
     static void titleChanged(GObject*, GParamSpec*, gpointer data)
     {
@@ -193,8 +225,12 @@ WebKitWebView::WebKitWebView(const graphics::Rect& frame)
 {
     g_weak_ref_init(&m_device, nullptr);
     m_scripts = g_cancellable_new();
-    m_engine = WEBKIT_WEB_VIEW(g_object_ref_sink(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context",
-        sharedContext(), "network-session", sharedSession(), "settings", sharedSettings(), nullptr)));
+    m_userContent = newUserContentManager();
+    g_signal_connect(m_userContent, (std::string("script-message-received::") + ActivationHandler).c_str(),
+        G_CALLBACK(WebKitWebViewGlue::activated), this);
+    m_engine = WEBKIT_WEB_VIEW(g_object_ref_sink(
+        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", sharedContext(), "network-session", sharedSession(),
+            "settings", sharedSettings(), "user-content-manager", m_userContent, nullptr)));
     g_signal_connect(m_engine, "decide-policy", G_CALLBACK(WebKitWebViewGlue::decidePolicy), this);
     g_signal_connect(m_engine, "load-changed", G_CALLBACK(WebKitWebViewGlue::loadChanged), this);
     g_signal_connect(m_engine, "load-failed", G_CALLBACK(WebKitWebViewGlue::loadFailed), this);
@@ -210,6 +246,7 @@ WebKitWebView::WebKitWebView(const graphics::Rect& frame)
 WebKitWebView::~WebKitWebView()
 {
     g_signal_handlers_disconnect_by_data(m_engine, this);
+    g_signal_handlers_disconnect_by_data(m_userContent, this);
     g_cancellable_cancel(m_scripts);
     g_object_unref(m_scripts);
     if (m_timeout)
@@ -222,6 +259,7 @@ WebKitWebView::~WebKitWebView()
     g_weak_ref_clear(&m_device);
     webkit_web_view_stop_loading(m_engine);
     g_object_unref(m_engine);
+    g_object_unref(m_userContent);
 }
 
 GtkWidget* WebKitWebView::widget() const
@@ -270,17 +308,20 @@ bool WebKitWebView::canGoForward() const
 
 void WebKitWebView::goBack()
 {
+    m_ownHistoryNavigation = ui::WebViewNavigationType::BackForward;
     webkit_web_view_go_back(m_engine);
 }
 
 void WebKitWebView::goForward()
 {
+    m_ownHistoryNavigation = ui::WebViewNavigationType::BackForward;
     webkit_web_view_go_forward(m_engine);
 }
 
 void WebKitWebView::reload()
 {
     if (m_hasPage) {
+        m_ownHistoryNavigation = ui::WebViewNavigationType::Reload;
         webkit_web_view_reload(m_engine);
         return;
     }
@@ -288,7 +329,8 @@ void WebKitWebView::reload()
     if (!m_latestRequest)
         return;
     net::HttpRequest again = *m_latestRequest;
-    m_ownNavigation = OwnNavigation {again.url.absoluteString(), ui::WebViewNavigationType::Reload, false};
+    m_ownNavigation = OwnNavigation {
+        again.url.absoluteString(), {ui::WebViewNavigationType::Reload, ui::Initiator::Application}, false};
     loadRequest(again);
 }
 
@@ -340,12 +382,12 @@ void WebKitWebView::decideNavigation(void* decisionPointer, bool newWindow)
     WebKitURIRequest* request = webkit_navigation_action_get_request(action);
     const char* uriText = webkit_uri_request_get_uri(request);
     std::string uri = uriText ? uriText : "";
-    ui::WebViewNavigationType type = navigationTypeOf(action);
     bool redirect = webkit_navigation_action_is_redirect(action);
+    ui::WebViewNavigation navigation {navigationTypeOf(action), initiatorOf(action, uri)};
 
     bool answered = false;
     if (m_ownNavigation && m_ownNavigation->uri == uri && !redirect) {
-        type = m_ownNavigation->type;
+        navigation = m_ownNavigation->navigation;
         answered = m_ownNavigation->answered;
         m_ownNavigation.reset();
     }
@@ -358,7 +400,7 @@ void WebKitWebView::decideNavigation(void* decisionPointer, bool newWindow)
         allowed = url.has_value();
         if (url) {
             if (auto delegate = this->delegate())
-                allowed = delegate->shouldStartLoadWithRequest(*this, net::HttpRequest(*url), type);
+                allowed = delegate->shouldStartLoadWithRequest(*this, net::HttpRequest(*url), navigation);
         }
         if (!allowed || newWindow)
             webkit_policy_decision_ignore(decision);
@@ -374,7 +416,7 @@ void WebKitWebView::decideNavigation(void* decisionPointer, bool newWindow)
 
     if (newWindow) {
         // No second window: the page opens here, without asking again.
-        m_ownNavigation = OwnNavigation {uri, type, true};
+        m_ownNavigation = OwnNavigation {uri, navigation, true};
         webkit_web_view_load_request(m_engine, request);
         return;
     }
@@ -383,6 +425,23 @@ void WebKitWebView::decideNavigation(void* decisionPointer, bool newWindow)
         m_requested.reset();
     }
     webkit_policy_decision_use(decision);
+}
+
+ui::Initiator WebKitWebView::initiatorOf(void* actionPointer, const std::string& uri)
+{
+    auto* action = static_cast<WebKitNavigationAction*>(actionPointer);
+    if (webkit_navigation_action_is_redirect(action))
+        return ui::Initiator::Page;
+    if (m_requested && m_requested->first == uri)
+        return ui::Initiator::Application;
+    ui::WebViewNavigationType type = navigationTypeOf(action);
+    if (m_ownHistoryNavigation == type) {
+        m_ownHistoryNavigation.reset();
+        return ui::Initiator::Application;
+    }
+    if (webkit_navigation_action_is_user_gesture(action) && m_activationInMainFrame)
+        return ui::Initiator::UserInPage;
+    return ui::Initiator::Page;
 }
 
 void WebKitWebView::decideResponse(void* decisionPointer)

@@ -12,6 +12,7 @@
 
 typedef struct _GCancellable GCancellable;
 typedef struct _GtkWidget GtkWidget;
+typedef struct _WebKitUserContentManager WebKitUserContentManager;
 typedef struct _WebKitWebView WebKitWebView;
 
 namespace foundation {
@@ -29,8 +30,11 @@ class DeviceWidget;
 //
 // The engine's events become the delegate's: every navigation of the page and its frames is asked
 // about (a refused one loads nothing and reports nothing; a refused server redirect ends its load as
-// Cancelled); a link that asks for a new window opens in this view; load start, finish and failure
-// with the platform's URL-loading codes (WebKitErrors.h), the engine's own error pages never shown;
+// Cancelled), with who started it: the application (loadRequest, back, forward, reload), the user
+// (the engine marks the navigation as a user's gesture, it is no redirect, and the user's latest
+// press, tap or key was in the main frame, which a script in a world of its own in every frame
+// tells), or else the page; a link that asks for a new window opens in this view; load start, finish and
+// failure with the platform's URL-loading codes (WebKitErrors.h), the engine's own error pages never shown;
 // title changes. A load fails with TimedOut when its page has not begun to arrive within the request's
 // time-out (measured on the run loop's clock from the start and from each redirect), and with Unknown
 // when the engine's page process ends while it runs. Cache policy 4 asks every cache for a fresh
@@ -86,14 +90,16 @@ private:
         Ended,
     };
     // A navigation this view starts itself for one already answered or typed (a new window's link,
-    // the reload of a first page that failed): the delegate is asked with this type, or not again.
+    // the reload of a first page that failed): the delegate is asked with this description, or not
+    // again.
     struct OwnNavigation {
         std::string uri;
-        ui::WebViewNavigationType type;
+        ui::WebViewNavigation navigation;
         bool answered;
     };
 
     void decideNavigation(void* decision, bool newWindow);
+    ui::Initiator initiatorOf(void* action, const std::string& uri);
     void decideResponse(void* decision);
     void loadChanged(int event);
     void loadFailed(const char* failingURI, const GError* error);
@@ -109,6 +115,7 @@ private:
     void fitPage();
 
     ::WebKitWebView* m_engine = nullptr;
+    WebKitUserContentManager* m_userContent = nullptr; // this view's own: activations are per view
     GWeakRef m_device; // the device widget's GtkWidget, which may go first
     GCancellable* m_scripts = nullptr;
 
@@ -120,6 +127,10 @@ private:
     std::optional<unsigned> m_certificateErrors; // of the running load
     bool m_unshowableResponse = false;
     std::optional<OwnNavigation> m_ownNavigation;
+    // The type of the back, forward or reload asked of this view, until its navigation is asked about.
+    std::optional<ui::WebViewNavigationType> m_ownHistoryNavigation;
+    // Whether the user's latest press, tap or key in the page was in its main frame.
+    bool m_activationInMainFrame = false;
     // The latest loadRequest's URL and time-out, until its navigation is answered.
     std::optional<std::pair<std::string, double>> m_requested;
     std::optional<net::HttpRequest> m_latestRequest;

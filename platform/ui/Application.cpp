@@ -1,5 +1,6 @@
 #include "platform/ui/Application.h"
 
+#include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/ViewController.h"
 
@@ -27,6 +28,7 @@ void Application::terminate()
         delegate->applicationWillTerminate(*this);
     m_keyWindow.reset();
     m_openedURLs.clear();
+    m_refusedURLs.clear();
     m_modals.clear();
 }
 
@@ -46,8 +48,25 @@ void Application::windowWillGo(Window& window)
     std::erase_if(m_fingers, [&](auto& entry) { return entry.second->window() == &window; });
 }
 
-bool Application::openURL(const foundation::URL& url)
+namespace {
+// A URL as a log line shows it: whole up to a length that fits a line (a page may send megabytes).
+std::string shownInLog(const foundation::URL& url)
 {
+    constexpr std::size_t MaximumShownLength = 500;
+    const std::string& text = url.absoluteString();
+    return text.size() <= MaximumShownLength ? text : text.substr(0, MaximumShownLength) + "...";
+}
+} // namespace
+
+bool Application::openURL(const foundation::URL& url, Initiator initiator)
+{
+    if (auto refusal = URLHandoffPolicy::refusal(url, initiator)) {
+        foundation::log("application: refused to hand " + shownInLog(url) + " to the desktop ("
+            + std::string(*refusal) + ")");
+        m_refusedURLs.push_back(url);
+        return false;
+    }
+    foundation::log("application: handing " + shownInLog(url) + " to the desktop");
     m_openedURLs.push_back(url);
     return m_urlOpener ? m_urlOpener(url) : true;
 }

@@ -3,6 +3,7 @@
 #include "platform/foundation/URL.h"
 #include "platform/graphics/Geometry.h"
 #include "platform/ui/Responder.h"
+#include "platform/ui/URLHandoffPolicy.h"
 #include "platform/ui/Window.h"
 
 #include <functional>
@@ -31,8 +32,11 @@ public:
 // in the key window and keeps the view it began in; its moves, its end or its cancellation go to that
 // view, which passes what it does not handle along the responder chain.
 //
-// openURL hands the URL to the opener the shell installs (the desktop's handler for its scheme);
-// without one, as in the headless mode and in tests, it is only recorded.
+// openURL is the one way out to the desktop: it asks URLHandoffPolicy, logs each URL it hands on
+// ("application: handing <url> to the desktop") and each it refuses ("application: refused to hand
+// <url> to the desktop (<reason>)"), and hands the URL to the opener the shell installs (the
+// desktop's handler for its scheme); without one, as in the headless mode and in tests, the URL is
+// only recorded and logged.
 //
 // Modal views (a presented browser or canvas, an alert) register how the user closes them; the desktop
 // shell's Escape key calls dismissTopmostModal(). Main thread only.
@@ -65,9 +69,12 @@ public:
     Window* keyWindow() const;
     WindowPtr keyWindowPointer() const { return m_keyWindow.lock(); }
 
-    bool openURL(const foundation::URL& url);
+    // False when the policy refuses the URL or the opener cannot open it.
+    bool openURL(const foundation::URL& url, Initiator initiator = Initiator::Application);
     void setURLOpener(std::function<bool(const foundation::URL&)> opener) { m_urlOpener = std::move(opener); }
+    // The URLs handed on, and those the policy refused, oldest first.
     const std::vector<foundation::URL>& openedURLs() const { return m_openedURLs; }
+    const std::vector<foundation::URL>& refusedURLs() const { return m_refusedURLs; }
 
     // Finger input in the screen's coordinates as seen by the user. A finger id already down is
     // lifted (cancelled) before it goes down again; moves and ends of unknown fingers are ignored.
@@ -101,6 +108,7 @@ private:
     std::weak_ptr<Window> m_keyWindow;
     std::function<bool(const foundation::URL&)> m_urlOpener;
     std::vector<foundation::URL> m_openedURLs;
+    std::vector<foundation::URL> m_refusedURLs;
     std::map<FingerId, TouchPtr> m_fingers;
     std::vector<std::weak_ptr<ModalRegistration>> m_modals; // oldest first
 };

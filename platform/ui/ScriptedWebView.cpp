@@ -85,7 +85,7 @@ void ScriptedWebView::removeAllPages()
 void ScriptedWebView::loadRequest(const net::HttpRequest& request)
 {
     m_loadedRequests.push_back(request);
-    scheduleNavigation(request, WebViewNavigationType::Other);
+    scheduleNavigation(request, {WebViewNavigationType::Other, Initiator::Application});
 }
 
 bool ScriptedWebView::canGoBack() const
@@ -102,22 +102,24 @@ void ScriptedWebView::goBack()
 {
     if (canGoBack())
         scheduleNavigation(net::HttpRequest(m_history[m_historyIndex - 1].url),
-            WebViewNavigationType::BackForward, m_historyIndex - 1);
+            {WebViewNavigationType::BackForward, Initiator::Application}, m_historyIndex - 1);
 }
 
 void ScriptedWebView::goForward()
 {
     if (canGoForward())
         scheduleNavigation(net::HttpRequest(m_history[m_historyIndex + 1].url),
-            WebViewNavigationType::BackForward, m_historyIndex + 1);
+            {WebViewNavigationType::BackForward, Initiator::Application}, m_historyIndex + 1);
 }
 
 void ScriptedWebView::reload()
 {
     if (const Entry* entry = shownEntry())
-        scheduleNavigation(net::HttpRequest(entry->url), WebViewNavigationType::Reload, m_historyIndex);
+        scheduleNavigation(net::HttpRequest(entry->url),
+            {WebViewNavigationType::Reload, Initiator::Application}, m_historyIndex);
     else if (m_latestURL)
-        scheduleNavigation(net::HttpRequest(*m_latestURL), WebViewNavigationType::Reload);
+        scheduleNavigation(
+            net::HttpRequest(*m_latestURL), {WebViewNavigationType::Reload, Initiator::Application});
 }
 
 void ScriptedWebView::stopLoading()
@@ -161,15 +163,16 @@ bool ScriptedWebView::followLink(const std::string& name)
     if (!entry)
         return false;
     auto link = entry->page.links.find(name);
-    return link != entry->page.links.end() && navigate(link->second, WebViewNavigationType::LinkClicked);
+    return link != entry->page.links.end()
+        && navigate(link->second, {WebViewNavigationType::LinkClicked, Initiator::UserInPage});
 }
 
-bool ScriptedWebView::navigate(const std::string& url, WebViewNavigationType type)
+bool ScriptedWebView::navigate(const std::string& url, WebViewNavigation navigation)
 {
     auto target = foundation::URL::fromString(url);
     if (!target)
         return false;
-    scheduleNavigation(net::HttpRequest(*target), type);
+    scheduleNavigation(net::HttpRequest(*target), navigation);
     return true;
 }
 
@@ -182,26 +185,26 @@ std::vector<std::string> ScriptedWebView::history() const
 }
 
 void ScriptedWebView::scheduleNavigation(
-    net::HttpRequest request, WebViewNavigationType type, std::optional<int> historyTarget)
+    net::HttpRequest request, WebViewNavigation navigation, std::optional<int> historyTarget)
 {
     std::erase_if(m_pendingNavigations, [](const auto& timer) { return !timer->isValid(); });
     m_pendingNavigations.push_back(foundation::RunLoop::main().post(
-        [weakSelf = weak_from_this(), request = std::move(request), type, historyTarget] {
+        [weakSelf = weak_from_this(), request = std::move(request), navigation, historyTarget] {
             if (auto self = std::static_pointer_cast<ScriptedWebView>(weakSelf.lock()))
-                self->startNavigation(request, type, historyTarget);
+                self->startNavigation(request, navigation, historyTarget);
         }));
 }
 
 void ScriptedWebView::startNavigation(
-    const net::HttpRequest& request, WebViewNavigationType type, std::optional<int> historyTarget)
+    const net::HttpRequest& request, WebViewNavigation navigation, std::optional<int> historyTarget)
 {
     auto keepAlive = shared_from_this();
     if (auto delegate = this->delegate();
-        delegate && !delegate->shouldStartLoadWithRequest(*this, request, type))
+        delegate && !delegate->shouldStartLoadWithRequest(*this, request, navigation))
         return;
     if (m_load)
         fail(net::HttpErrorCode::Cancelled);
-    m_load = Load {request, type, historyTarget};
+    m_load = Load {request, historyTarget};
     m_latestURL = request.url;
     std::uint64_t serial = ++m_loadSerial;
     setNeedsDisplay();
@@ -248,7 +251,8 @@ void ScriptedWebView::pageArrived()
         std::uint64_t serial = m_loadSerial;
         auto delegate = this->delegate();
         bool allowed = !delegate
-            || delegate->shouldStartLoadWithRequest(*this, redirected, WebViewNavigationType::Other);
+            || delegate->shouldStartLoadWithRequest(
+                *this, redirected, {WebViewNavigationType::Other, Initiator::Page});
         if (!m_load || serial != m_loadSerial)
             return;
         if (!allowed)

@@ -18,7 +18,7 @@ namespace ui {
 // A page as a ScriptedWebView plays it.
 struct ScriptedPage {
     // A navigation the page makes by itself, `delay` seconds after it has finished loading (a
-    // script setting window.location, a meta refresh): navigation type Other.
+    // script setting window.location, a meta refresh): navigation type Other, initiated by the page.
     struct Navigation {
         std::string url {};
         double delay = 0;
@@ -38,7 +38,8 @@ struct ScriptedPage {
     std::optional<std::string> redirectTo {};
     // The load fails with this code once the load time has passed.
     std::optional<net::HttpErrorCode> failure {};
-    // The page's links by name (followLink): a user's tap, navigation type LinkClicked.
+    // The page's links by name (followLink): a user's tap in the main frame, navigation type
+    // LinkClicked.
     std::map<std::string, std::string> links {};
     std::vector<Navigation> navigationsAfterLoad {};
 
@@ -85,9 +86,9 @@ public:
 
     // The user taps the shown page's link of that name; false when the page has no such link.
     bool followLink(const std::string& name);
-    // The page navigates to `url` (a script's navigation, a bridge message) with that type; false
-    // when the text is not a URL.
-    bool navigate(const std::string& url, WebViewNavigationType type = WebViewNavigationType::Other);
+    // The page navigates to `url` (a script's navigation, a bridge message, a frame's link) as
+    // described; false when the text is not a URL.
+    bool navigate(const std::string& url, WebViewNavigation navigation = {});
 
     // Every request handed to loadRequest, oldest first.
     const std::vector<net::HttpRequest>& loadedRequests() const { return m_loadedRequests; }
@@ -106,17 +107,16 @@ private:
     };
     struct Load {
         net::HttpRequest request;
-        WebViewNavigationType type;
         std::optional<int> historyTarget; // for back and forward: the entry it goes to
         int redirects = 0;
     };
     static constexpr int MaximumRedirects = 16;
 
     // Asks the delegate about the navigation on a later turn, then starts it when allowed.
-    void scheduleNavigation(net::HttpRequest request, WebViewNavigationType type,
+    void scheduleNavigation(net::HttpRequest request, WebViewNavigation navigation,
         std::optional<int> historyTarget = std::nullopt);
     void startNavigation(
-        const net::HttpRequest& request, WebViewNavigationType type, std::optional<int> historyTarget);
+        const net::HttpRequest& request, WebViewNavigation navigation, std::optional<int> historyTarget);
     // Waits for the page at the load's URL to arrive (its load time, bounded by the time-out).
     void awaitPage();
     void pageArrived();

@@ -3,6 +3,7 @@
 #include "platform/foundation/URL.h"
 #include "platform/net/HttpConnection.h"
 #include "platform/net/HttpError.h"
+#include "platform/ui/URLHandoffPolicy.h"
 #include "platform/ui/View.h"
 
 #include <functional>
@@ -25,12 +26,22 @@ enum class WebViewNavigationType {
     Other = 5,
 };
 
+// A navigation as the delegate is asked about it: what made it happen, and who started it. A page's
+// navigation counts as the user's (Initiator::UserInPage) only when it comes straight from the
+// user's tap or key in the page's main frame; a server redirect, a refresh, a script without a tap
+// and whatever a frame inside the page does are the page's own (Initiator::Page). Loads the
+// application asks for (loadRequest, goBack, goForward, reload) are Initiator::Application.
+struct WebViewNavigation {
+    WebViewNavigationType type = WebViewNavigationType::Other;
+    Initiator initiator = Initiator::Page;
+};
+
 // What a web view tells its owner about its loads. Every method is optional; the defaults allow
 // every navigation and ignore the events.
 //
 // One load goes: shouldStartLoadWithRequest (refused: nothing more happens) → webViewDidStartLoad →
-// (server redirects: shouldStartLoadWithRequest again with type Other; refusing one ends the load
-// as cancelled) → webViewDidChangeTitle when the new page has a different title →
+// (server redirects: shouldStartLoadWithRequest again with type Other, initiated by the page;
+// refusing one ends the load as cancelled) → webViewDidChangeTitle when the new page has a different title →
 // webViewDidFinishLoad or didFailLoadWithError. isLoading() is true inside webViewDidStartLoad and
 // false inside the last two. A load that is stopped or replaced by another allowed navigation fails
 // with Cancelled (-999), possibly from inside stopLoading() or the call that replaced it; every
@@ -43,11 +54,11 @@ public:
     // loadRequest, a link, a form, a script, back and forward, reload, a redirect, a link that asks
     // for a new window). Answer false to refuse it: the page stays as it is and no failure follows.
     virtual bool shouldStartLoadWithRequest(
-        WebView& webView, const net::HttpRequest& request, WebViewNavigationType navigationType)
+        WebView& webView, const net::HttpRequest& request, const WebViewNavigation& navigation)
     {
         (void)webView;
         (void)request;
-        (void)navigationType;
+        (void)navigation;
         return true;
     }
     virtual void webViewDidStartLoad(WebView& webView) { (void)webView; }
@@ -89,7 +100,7 @@ public:
     void setDelegate(std::weak_ptr<WebViewDelegate> delegate) { m_delegate = std::move(delegate); }
 
     // Starts a navigation to the request's URL with its cache policy and time-out (navigation type
-    // Other). A load under way is replaced once the new one is allowed.
+    // Other, initiated by the application). A load under way is replaced once the new one is allowed.
     virtual void loadRequest(const net::HttpRequest& request) = 0;
 
     // Whether pages are zoomed out to fit the view's width (off by default).

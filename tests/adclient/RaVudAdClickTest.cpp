@@ -378,9 +378,22 @@ TEST_F(RaVudAdClickReplyTest, ActionsAreComparedExactlyAndDestinationsGuarded)
         std::vector<std::string> log;
     } cases[] = {
         {"another case of url", "Url", R"({"redirect_url": ")" + page + R"("})", Succeeded, {},
-            {*URL::fromString(page)}, {}},
+            {*URL::fromString(page)}, {"application: handing " + page + " to the desktop"}},
         {"a trailing space", "url ", R"({"redirect_url": ")" + page + R"("})", Succeeded, {},
-            {*URL::fromString(page)}, {}},
+            {*URL::fromString(page)}, {"application: handing " + page + " to the desktop"}},
+        // What the desktop must never be handed, in any letter case.
+        {"a local file", "app", R"({"redirect_url": "file:///etc/passwd"})", Succeeded, {}, {},
+            {"application: refused to hand file:///etc/passwd to the desktop (local files are never "
+             "opened)"}},
+        {"a local file in capitals", "app", R"({"redirect_url": "FILE:///etc/passwd"})", Succeeded, {}, {},
+            {"application: refused to hand FILE:///etc/passwd to the desktop (local files are never "
+             "opened)"}},
+        {"a script", "Url", R"js({"redirect_url": "javascript:alert(1)"})js", Succeeded, {}, {},
+            {"application: refused to hand javascript:alert(1) to the desktop (script URLs are never "
+             "opened)"}},
+        {"an inline document", "app", R"({"redirect_url": "Data:text/html,hello"})", Succeeded, {}, {},
+            {"application: refused to hand Data:text/html,hello to the desktop (inline documents are never "
+             "opened)"}},
         {"a destination that is no URL", "url", R"({"redirect_url": "not a url"})", ToBrowser, {std::nullopt},
             {}, {}},
         {"a null destination", "url", R"({"redirect_url": null})", Failed, {}, {}, {}},

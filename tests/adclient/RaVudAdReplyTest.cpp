@@ -35,6 +35,14 @@ graphics::ImagePtr networkPicture(const std::string& path)
     return bytes ? graphics::Image::decode(*bytes) : nullptr;
 }
 
+std::string repeated(std::string_view text, std::size_t count)
+{
+    std::string result;
+    for (std::size_t i = 0; i < count; ++i)
+        result += text;
+    return result;
+}
+
 graphics::Size sizeOf(const graphics::ImagePtr& image)
 {
     return image ? image->size() : graphics::Size {};
@@ -181,6 +189,15 @@ TEST_F(RaVudAdReplyTest, RepliesAreReadByTheirValidityRule)
             }},
         {"a text that is a number", R"({"text":7,"6":"url","url":"u","204":"/static/iphone/ads/taxi.png"})",
             Failed},
+        {"texts longer than any ad are cut before anything lays them out",
+            R"({"text":")" + std::string(8 * 1024 * 1024, 'x') + R"(","8":")"
+                + repeated("\u00e9", 1024 * 1024)
+                + R"(","6":"url","url":"u","204":"/static/iphone/ads/taxi.png"})",
+            Loaded,
+            [](const RaVudAd& ad) {
+                EXPECT_EQ(ad.text(), std::string(RaVudAd::MaximumTextLength, 'x'));
+                EXPECT_EQ(ad.userString(), repeated("\u00e9", RaVudAd::MaximumUserStringLength / 2));
+            }},
         {"no action", R"({"text":"t","url":"u","204":"/static/iphone/ads/taxi.png"})", Failed},
         {"no target", R"({"text":"t","6":"url","204":"/static/iphone/ads/taxi.png"})", Failed},
         {"no picture", R"({"text":"t","6":"url","url":"u"})", Failed},

@@ -182,6 +182,31 @@ TEST_F(BannerHostingWithoutAds, AFailedFirstAdDropsTheBannerForTheRestOfTheRun)
     EXPECT_EQ(log.lines().size(), 1u);
 }
 
+// A first ad that fails before anything is sent: the host declines the embedded browser (no icons to
+// fetch) and names no ad server.
+class BannerHostingWithoutAdServer : public BannerHosting {
+protected:
+    class NoAdServer : public TambrelAppDelegate {
+    public:
+        RaVudAnswer<bool> useEmbeddedWebView() override { return false; }
+        RaVudAnswer<std::optional<std::string>> adserverEndpoint() override { return std::nullopt; }
+    };
+    std::shared_ptr<TambrelAppDelegate> makeDelegate() override { return std::make_shared<NoAdServer>(); }
+};
+
+TEST_F(BannerHostingWithoutAdServer, AFirstAdThatFailsAtOnceIsToldOnceTheHostHoldsItsBanner)
+{
+    // Not told from inside the request for the banner, so the banner the host then dropped stays dropped.
+    std::weak_ptr<RaVudView> banner = delegate->raVudAd();
+    ASSERT_FALSE(banner.expired());
+    EXPECT_TRUE(log.lines().empty());
+    RunLoop::main().advanceBy(0);
+    EXPECT_EQ(log.lines(), (Lines {"RaVud: Did fail to receive ad"}));
+    EXPECT_FALSE(delegate->raVudAd());
+    EXPECT_TRUE(banner.expired());
+    EXPECT_EQ(network.countRequestsTo("/ad_source.php"), 0u);
+}
+
 // Many refresh ticks over text ads and failures leave the banner as one: one ad view with the tag 1,
 // one timer, one loading ad at most, and nothing behind (the sanitizer build looks for leaks at exit).
 // bench/BannerRefreshBench.cpp runs a thousand and measures the memory.

@@ -152,8 +152,9 @@ TEST_F(ShellWindowTest, TheApplicationsURLsGoToTheDesktopHandlerAsOneArgument)
     ASSERT_TRUE(nobody);
     foundation::LogCapture log;
     EXPECT_FALSE(ui::Application::shared().openURL(*nobody));
-    ASSERT_EQ(log.lines().size(), 1u);
-    EXPECT_EQ(log.lines()[0].rfind("shell: no application opens", 0), 0u);
+    ASSERT_EQ(log.lines().size(), 2u);
+    EXPECT_EQ(log.lines()[0], "application: handing x-tambrel-nobody:call?n=1 to the desktop");
+    EXPECT_EQ(log.lines()[1].rfind("shell: no application opens", 0), 0u);
     EXPECT_EQ(app.launchedURLs(), (std::vector<std::string> {url->absoluteString()}));
 }
 

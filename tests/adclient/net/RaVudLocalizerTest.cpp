@@ -4,11 +4,13 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "tests/support/DownloadRecorder.h"
+#include "tests/support/TestEnvironment.h"
 #include "tests/support/TestHttpServer.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 using foundation::RunLoop;
 using testing_support::TestHttpServer;
@@ -190,6 +192,49 @@ TEST_F(RaVudLocalizerTest, ALanguageIsEscapedInTheURLButNotInTheFileName)
     ASSERT_TRUE(waitForFile("x y%"));
     EXPECT_EQ(server.requests()[0].path, "/static/iphone/i18n/20090402/x y%.strings");
 }
+
+TEST_F(RaVudLocalizerTest, AFileTooLargeToBeReadIsKeptEmptyAndNotAskedForAgain)
+{
+    std::string huge = FrenchStrings + std::string(4 * 1024 * 1024, ' ');
+    server.route("/static/iphone/i18n/20090402/fr.strings", TestHttpServer::Reply::ok(huge));
+    auto& localizer = RaVudLocalizer::sharedLocalizer();
+    localizer.downloadResourcesIfNecessary();
+    ASSERT_TRUE(waitForFile());
+    EXPECT_EQ(foundation::files::read(cachedFile("fr"))->size(), 0u);
+    localizer.downloadResourcesIfNecessary();
+    flushRequests();
+    EXPECT_EQ(stringsRequestCount(), 1u);
+    EXPECT_EQ(localizer.localizedStringForKey("Cancel"), "Cancel");
+}
+
+// A first language that is no plain name (from LANGUAGE, or a hand-edited defaults file) never
+// becomes a path: the client takes English, and writes nothing outside its cache.
+class RaVudLocalizerUnusableLanguageTest : public RaVudLocalizerTest,
+                                           public testing::WithParamInterface<std::string> { };
+
+TEST_P(RaVudLocalizerUnusableLanguageTest, IsEnglishAndStaysInsideTheCache)
+{
+    std::string language = GetParam();
+    if (language == "<outside>")
+        language = (testing_support::temporaryRoot() / "outside").string();
+    useLanguages({language, "fr"});
+    auto& localizer = RaVudLocalizer::sharedLocalizer();
+    EXPECT_EQ(localizer.preferredLanguage(), "en");
+    localizer.downloadResourcesIfNecessary(); // no route: 404, an empty file
+    ASSERT_TRUE(waitForFile("en"));
+    EXPECT_EQ(server.requests()[0].path, "/static/iphone/i18n/20090402/en.strings");
+
+    std::filesystem::path cache = cachedFile("en").parent_path();
+    for (const auto& entry :
+        std::filesystem::recursive_directory_iterator(testing_support::temporaryRoot())) {
+        if (entry.path().extension() == ".strings")
+            EXPECT_EQ(entry.path().parent_path(), cache) << entry.path();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, RaVudLocalizerUnusableLanguageTest,
+    testing::Values(std::string(), ".", "..", "../../escaped", "<outside>", "fr/../../x"),
+    [](const testing::TestParamInfo<std::string>& info) { return "Language" + std::to_string(info.index); });
 
 TEST_F(RaVudLocalizerTest, AMalformedFileGivesAnEmptyTable)
 {

@@ -3,6 +3,7 @@
 #include "adclient/net/RaVudImageCache.h"
 #include "adclient/ui/RaVudModalBackground.h"
 #include "platform/foundation/Files.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
@@ -101,13 +102,14 @@ protected:
         bool handedToThePlatform = false;
         bool operator==(const Routing&) const = default;
     };
-    // What the browser makes of a tap on a link to `url`.
-    Routing route(const std::string& url)
+    // What the browser makes of a navigation to `url`: by default a tap on a link to it.
+    Routing route(const std::string& url,
+        ui::WebViewNavigation navigation
+        = {ui::WebViewNavigationType::LinkClicked, ui::Initiator::UserInPage})
     {
         std::size_t opened = ui::Application::shared().openedURLs().size();
         net::HttpRequest request(*foundation::URL::fromString(url));
-        bool allowed = browser->shouldStartLoadWithRequest(
-            *browser->webView(), request, ui::WebViewNavigationType::LinkClicked);
+        bool allowed = browser->shouldStartLoadWithRequest(*browser->webView(), request, navigation);
         std::vector<std::string> urls = openedURLs();
         bool handed = urls.size() == opened + 1 && urls.back() == url;
         EXPECT_TRUE(handed || urls.size() == opened) << "opened something else";
@@ -183,14 +185,21 @@ TEST_F(RaVudBrowserControllerTest, TheRoutingRuleRowByRow)
         Routing routing;
     };
     const Row rows[] = {
-        // 1, 2: file is refused, about loads.
+        // 1, 2: file is refused, about loads; schemes in any letter case.
         {"file:///tmp/menu.pdf", {false, false}},
+        {"FILE:///etc/passwd", {false, false}},
         {"about:blank", {true, false}},
-        // 3: any other scheme but http and https goes to the platform and is still allowed.
+        // 3: any other scheme but http and https goes to the platform and is still allowed, unless
+        // the platform's policy refuses it: then it loads nothing either.
         {"tel:+1-555-555-0100", {true, true}},
         {"itms://store.example.com/app/bean-there", {true, true}},
         {"mailto:hello@beanthere.example?subject=Hello", {true, true}},
-        {"HTTP://www.example.org/", {true, true}}, // schemes are compared exactly
+        {"TEL:+1-555-555-0100", {true, true}},
+        {"HTTP://www.example.org/", {true, false}},
+        {"javascript:alert(document.cookie)", {false, false}},
+        {"JavaScript:alert(1)", {false, false}},
+        {"data:text/html,%3Cb%3Ehello%3C/b%3E", {false, false}},
+        {"help:gnome-help/../../../../etc/passwd", {false, false}},
         // 4: the map service's host prefixes, whatever the path.
         {"http://maps.example.com/maps?q=Bean+There+Coffee", {true, true}},
         {"https://maps.example.co.uk/", {true, true}},
@@ -219,6 +228,38 @@ TEST_F(RaVudBrowserControllerTest, TheRoutingRuleRowByRow)
         SCOPED_TRACE(row.url);
         EXPECT_EQ(route(row.url), row.routing);
     }
+}
+
+TEST_F(RaVudBrowserControllerTest, OnlyTheUsersTapOrTheAdItselfHandsAPagesURLsOn)
+{
+    using ui::Initiator;
+    using ui::WebViewNavigationType;
+    // A page's script, a server redirect, a refresh or a frame inside the page: another scheme loads
+    // nothing and opens nothing, and a link of the map service or the store loads here only.
+    const ui::WebViewNavigation byThePage[] = {
+        {WebViewNavigationType::Other, Initiator::Page},
+        {WebViewNavigationType::LinkClicked, Initiator::Page},
+        {WebViewNavigationType::FormSubmitted, Initiator::Page},
+    };
+    present();
+    foundation::LogCapture log;
+    for (const auto& navigation : byThePage) {
+        SCOPED_TRACE(int(navigation.type));
+        EXPECT_EQ(route("tel:+1-555-555-0100", navigation), (Routing {false, false}));
+        EXPECT_EQ(route("itms://store.example.com/app/bean-there", navigation), (Routing {false, false}));
+        EXPECT_EQ(route(MapURL, navigation), (Routing {true, false}));
+        EXPECT_EQ(route(ShoesURL, navigation), (Routing {true, false}));
+    }
+    EXPECT_TRUE(openedURLs().empty());
+    ASSERT_EQ(log.lines().size(), 9u);
+    EXPECT_EQ(log.lines()[0],
+        "application: refused to hand tel:+1-555-555-0100 to the desktop (a web page opens other programs "
+        "only "
+        "on the user's tap)");
+
+    // The ad's own destination, which the browser loads for the user's tap on the ad.
+    EXPECT_EQ(route("tel:+1-555-555-0100", {WebViewNavigationType::Other, Initiator::Application}),
+        (Routing {true, true}));
 }
 
 TEST_F(RaVudBrowserControllerTest, PageLinksAreRoutedAsTheyAreTapped)

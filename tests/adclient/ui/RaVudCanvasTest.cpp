@@ -3,6 +3,7 @@
 
 #include "adclient/net/RaVudDeployment.h"
 #include "platform/foundation/Files.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Application.h"
@@ -68,6 +69,9 @@ protected:
     static void finishAnimations() { advance(3); }
 
     static constexpr const char* ContainerURL = "http://static.example.net:9000/static/iphone/canvas.html";
+    // A bridge message sent by a button of the page that the user tapped.
+    static constexpr ui::WebViewNavigation UsersTap {
+        ui::WebViewNavigationType::LinkClicked, ui::Initiator::UserInPage};
     static constexpr const char* WeatherURL = "http://127.0.0.1:8077/canvas/weather.html";
     static constexpr const char* WeatherTitle = "Skyline's Storm Tracker";
 
@@ -200,6 +204,10 @@ TEST_F(RaVudCanvasTest, TheBridgeLaunchesClosesAndRefusesEveryMessage)
         {"ravud://launch?url=not%20a%20url", std::nullopt},
         {"ravud://launch?url=http%3A%2F%2Fcaf%C3%A9.example.com%2F", std::nullopt}, // not ASCII
         {"ravud://launch?url=file%3A%2F%2F%2Fetc%2Fpasswd", std::nullopt}, // never a local file
+        {"ravud://launch?url=FILE%3A%2F%2F%2Fetc%2Fpasswd", std::nullopt},
+        {"ravud://launch?url=javascript%3Aalert(1)", std::nullopt}, // nor a script
+        {"ravud://launch?url=data%3Atext%2Fhtml%2C%3Cb%3Ex%3C%2Fb%3E", std::nullopt},
+        {"RAVUD://launch?url=http%3A%2F%2Fx.example.com%2F", "http://x.example.com/"},
         {"ravud://Launch?url=http%3A%2F%2Fx.example.com%2F", std::nullopt},
         {"ravud://close?url=http%3A%2F%2Fx.example.com%2F", std::nullopt},
         {"ravud://CLOSECANVAS", std::nullopt},
@@ -210,7 +218,7 @@ TEST_F(RaVudCanvasTest, TheBridgeLaunchesClosesAndRefusesEveryMessage)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.message);
         std::size_t opened = ui::Application::shared().openedURLs().size();
-        ASSERT_TRUE(webView()->navigate(row.message));
+        ASSERT_TRUE(webView()->navigate(row.message, UsersTap));
         advance(1);
         EXPECT_EQ(webView()->history(), (std::vector<std::string> {ContainerURL})); // never loaded
         EXPECT_FALSE(webView()->isLoading());
@@ -234,13 +242,34 @@ TEST_F(RaVudCanvasTest, TheBridgeLaunchesClosesAndRefusesEveryMessage)
     EXPECT_FALSE(canvas->modalView());
 }
 
+TEST_F(RaVudCanvasTest, APageLaunchesNothingWithoutTheUsersTap)
+{
+    present();
+    finishAnimations();
+    foundation::LogCapture log;
+    // A script of the page, a frame inside it, a redirect: nothing is opened, and each is said.
+    ASSERT_TRUE(webView()->navigate("ravud://launch?url=tel%3A5550100"));
+    ASSERT_TRUE(webView()->navigate("ravud://launch?url=http%3A%2F%2Fx.example.com%2F",
+        {ui::WebViewNavigationType::LinkClicked, ui::Initiator::Page}));
+    advance(1);
+    EXPECT_TRUE(ui::Application::shared().openedURLs().empty());
+    EXPECT_EQ(log.lines(),
+        (std::vector<std::string> {"application: refused to hand tel:5550100 to the desktop (a web page "
+                                   "opens other programs only on "
+                                   "the user's tap)",
+            "application: refused to hand http://x.example.com/ to the desktop (a web page opens other "
+            "programs only on the user's tap)"}));
+    EXPECT_EQ(webView()->history(), (std::vector<std::string> {ContainerURL}));
+    EXPECT_FALSE(canvas->dismissalAnimationInProgress());
+}
+
 TEST_F(RaVudCanvasTest, TheBridgeWorksBeforeTheContainerIsAccepted)
 {
     ScriptedWebView::setPage(ContainerURL, {.title = "Canvas", .globals = {"ravud"}, .loadTime = 5});
     present();
     advance(1);
     ASSERT_TRUE(panel()->initialLoad());
-    ASSERT_TRUE(webView()->navigate("ravud://launch?url=http%3A%2F%2Fearly.example.com%2F"));
+    ASSERT_TRUE(webView()->navigate("ravud://launch?url=http%3A%2F%2Fearly.example.com%2F", UsersTap));
     advance(0);
     EXPECT_EQ(openedURLs(), (std::vector<std::string> {"http://early.example.com/"}));
     EXPECT_TRUE(webView()->isLoading()); // the container goes on loading
@@ -365,7 +394,7 @@ TEST_F(RaVudCanvasTest, TheLocalAdNetworksContainerPageTakesTheCanvasAndSpeaksTh
 
     // Its launch button sends the canvas site (without "#sdk") through the bridge.
     ASSERT_TRUE(results[9]);
-    ASSERT_TRUE(webView()->navigate(*results[9]));
+    ASSERT_TRUE(webView()->navigate(*results[9], UsersTap));
     advance(0);
     EXPECT_EQ(openedURLs(), (std::vector<std::string> {WeatherURL}));
 }

@@ -36,6 +36,26 @@ TEST(Text, IllFormedInputBecomesReplacementCharacters)
     EXPECT_EQ(utf16ToUtf8(std::u16string { 0xD83D, u'x' }), "\xEF\xBF\xBDx");
 }
 
+TEST(Text, APrefixEndsBeforeTheSequenceItsBoundFallsIn)
+{
+    const std::string text = "ab\u00e9\u20ac\U0001F600"; // 1, 1, 2, 3 and 4 bytes
+    const std::pair<std::size_t, std::string> cases[] = {
+        {0, ""},
+        {2, "ab"},
+        {3, "ab"},
+        {4, "ab\u00e9"},
+        {6, "ab\u00e9"},
+        {7, "ab\u00e9\u20ac"},
+        {10, "ab\u00e9\u20ac"},
+        {11, text},
+        {100, text},
+    };
+    for (const auto& [bound, expected] : cases) {
+        SCOPED_TRACE(bound);
+        EXPECT_EQ(foundation::utf8Prefix(text, bound), expected);
+    }
+}
+
 TEST(Text, TrimmingTakesUnicodeWhiteSpaceAndLineEndsFromBothEnds)
 {
     EXPECT_EQ(trimmingWhitespaceAndNewlines(" \t\r\n a b \n"), "a b");

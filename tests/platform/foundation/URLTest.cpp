@@ -6,11 +6,11 @@ using foundation::URL;
 
 namespace {
 
-TEST(URL, KeepsComponentsAsWritten)
+TEST(URL, KeepsComponentsAsWrittenButTheSchemeInLowerCase)
 {
     auto url = URL::fromString("HTTP://Example.COM:8077/a%20b/watch?v=1&x=%2F#top");
     ASSERT_TRUE(url);
-    EXPECT_EQ(url->scheme(), "HTTP");
+    EXPECT_EQ(url->scheme(), "http");
     EXPECT_EQ(url->host(), "Example.COM");
     EXPECT_EQ(url->port(), 8077);
     EXPECT_EQ(url->path(), "/a%20b/watch");

@@ -50,15 +50,17 @@ std::string typeName(WebViewNavigationType type)
     return "?";
 }
 
-// Writes down what the web view tells its delegate, one line per call ("ask LinkClicked URL", "start",
+// Writes down what the web view tells its delegate, one line per call ("ask LinkClicked page URL", "start",
 // "finish", "fail -1004", "title TEXT"), and refuses what `refuse` says.
 class Recorder : public ui::WebViewDelegate {
 public:
     bool shouldStartLoadWithRequest(
-        ui::WebView&, const net::HttpRequest& request, WebViewNavigationType type) override
+        ui::WebView&, const net::HttpRequest& request, const ui::WebViewNavigation& navigation) override
     {
         std::string url = request.url.absoluteString();
-        events.push_back("ask " + typeName(type) + " " + url);
+        const char* initiators[] = {"app", "user", "page"};
+        events.push_back(
+            "ask " + typeName(navigation.type) + " " + initiators[int(navigation.initiator)] + " " + url);
         return !(refuse && refuse(url));
     }
     void webViewDidStartLoad(ui::WebView& view) override
@@ -201,7 +203,7 @@ TEST_F(WebKitWebViewTest, LoadsAPageInTheDelegatesOrderWithItsTitle)
     std::string coffee = network.url("/landing/coffee.html");
     EXPECT_FALSE(view->url());
     ASSERT_TRUE(load(coffee));
-    EXPECT_EQ(recorder->loadEvents(), (std::vector<std::string> {"ask Other " + coffee, "start", "finish"}));
+    EXPECT_EQ(recorder->loadEvents(), (std::vector<std::string> {"ask Other app " + coffee, "start", "finish"}));
     EXPECT_TRUE(recorder->loadingAtStart);
     EXPECT_FALSE(recorder->loadingAtEnd);
     EXPECT_FALSE(view->isLoading());
@@ -238,7 +240,7 @@ TEST_F(WebKitWebViewTest, ScriptsAnswerWithTheirValueAsTextAndTheTitleFollowsASc
     EXPECT_EQ(evaluate("document.getElementById('title').textContent"), "Skyline's Storm Tracker");
     // The canvas page loads in the container's frame, asked about like every navigation.
     ASSERT_TRUE(network.waitForRequest("/canvas/weather.html"));
-    std::string asked = "ask Other " + network.url("/canvas/weather.html#sdk");
+    std::string asked = "ask Other page " + network.url("/canvas/weather.html#sdk");
     EXPECT_NE(std::find(recorder->events.begin(), recorder->events.end(), asked), recorder->events.end());
 }
 
@@ -280,7 +282,7 @@ TEST_F(WebKitWebViewTest, EachFailureArrivesAsThePlatformsCodeWithoutAnErrorPage
             events[2] = "fail " + std::to_string(int(test.code));
         EXPECT_EQ(events,
             (std::vector<std::string> {
-                "ask Other " + test.url, "start", "fail " + std::to_string(int(test.code))}));
+                "ask Other app " + test.url, "start", "fail " + std::to_string(int(test.code))}));
         EXPECT_FALSE(recorder->loadingAtEnd);
         // No page of the engine's own took the failed one's place.
         EXPECT_EQ(evaluate("location.href"), "about:blank");
@@ -331,7 +333,7 @@ TEST_F(WebKitWebViewTest, StoppingEndsTheLoadAsCancelledAndTheViewLoadsAgain)
     ASSERT_TRUE(
         waitUntil([&] { return network.heldRequestCount() == 1 && recorder->loadEvents().size() == 2; }));
     EXPECT_EQ(
-        recorder->loadEvents(), (std::vector<std::string> {"ask Reload " + url->absoluteString(), "start"}));
+        recorder->loadEvents(), (std::vector<std::string> {"ask Reload app " + url->absoluteString(), "start"}));
     view->stopLoading();
     ASSERT_TRUE(load(network.url("/landing/shoes.html")));
     EXPECT_EQ(recorder->loadEvents().back(), "finish");
@@ -349,24 +351,25 @@ TEST_F(WebKitWebViewTest, NavigationsAreAskedAboutWithTheirTypes)
         std::string expected;
     } steps[] = {
         {"a link", [&] { evaluate("document.getElementById('next-page-link').click()"); },
-            "ask LinkClicked " + shoes},
-        {"back", [&] { view->goBack(); }, "ask BackForward " + coffee},
-        {"forward", [&] { view->goForward(); }, "ask BackForward " + shoes},
-        {"reload", [&] { view->reload(); }, "ask Reload " + shoes},
+            "ask LinkClicked page " + shoes},
+        {"back", [&] { view->goBack(); }, "ask BackForward app " + coffee},
+        {"forward", [&] { view->goForward(); }, "ask BackForward app " + shoes},
+        {"reload", [&] { view->reload(); }, "ask Reload app " + shoes},
+        {"a script's back", [&] { evaluate("history.back()"); }, "ask BackForward page " + coffee},
         {"a form",
             [&] {
                 evaluate("var f = document.createElement('form'); f.action = 'coffee.html'; "
                          "document.body.appendChild(f); f.submit()");
             },
-            "ask FormSubmitted " + coffee + "?"},
-        {"a script", [&] { evaluate("location.href = 'shoes.html'"); }, "ask Other " + shoes},
+            "ask FormSubmitted page " + coffee + "?"},
+        {"a script", [&] { evaluate("location.href = 'shoes.html'"); }, "ask Other page " + shoes},
         // A link that wants a new window opens here, asked about once.
         {"a new window",
             [&] {
                 evaluate("var a = document.createElement('a'); a.href = 'coffee.html'; a.target = '_blank'; "
                          "document.body.appendChild(a); a.click()");
             },
-            "ask LinkClicked " + coffee},
+            "ask LinkClicked page " + coffee},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
@@ -396,7 +399,7 @@ TEST_F(WebKitWebViewTest, ARefusedNavigationLoadsNothingAndARefusedRedirectIsCan
     EXPECT_EQ(evaluate("location.href"), coffee);
     EXPECT_EQ(recorder->loadEvents(),
         (std::vector<std::string> {
-            "ask LinkClicked " + network.url("/landing/shoes.html"), "ask Other ravud://closecanvas"}));
+            "ask LinkClicked page " + network.url("/landing/shoes.html"), "ask Other page ravud://closecanvas"}));
     EXPECT_EQ(network.countRequestsTo("/landing/shoes.html"), 0u);
     EXPECT_FALSE(view->isLoading());
 
@@ -405,7 +408,7 @@ TEST_F(WebKitWebViewTest, ARefusedNavigationLoadsNothingAndARefusedRedirectIsCan
     ASSERT_TRUE(load(chain));
     EXPECT_EQ(recorder->loadEvents(),
         (std::vector<std::string> {
-            "ask Other " + chain, "start", "ask Other " + network.url("/redirect/0?"), "fail -999"}));
+            "ask Other app " + chain, "start", "ask Other page " + network.url("/redirect/0?"), "fail -999"}));
     EXPECT_EQ(network.countRequestsTo("/redirect/0"), 0u);
     EXPECT_EQ(evaluate("location.href"), coffee);
 }

@@ -15,11 +15,12 @@ namespace {
 // Writes down what the web view tells it, one line per event, with the view's state at that moment.
 class RecordingDelegate : public ui::WebViewDelegate {
 public:
-    bool shouldStartLoadWithRequest(
-        ui::WebView& webView, const net::HttpRequest& request, WebViewNavigationType type) override
+    bool shouldStartLoadWithRequest(ui::WebView& webView, const net::HttpRequest& request,
+        const ui::WebViewNavigation& navigation) override
     {
-        events.push_back("should " + request.url.absoluteString() + " " + std::to_string(int(type))
-            + (webView.isLoading() ? " loading" : ""));
+        const char* initiators[] = {"app", "user", "page"};
+        events.push_back("should " + request.url.absoluteString() + " " + std::to_string(int(navigation.type))
+            + " " + initiators[int(navigation.initiator)] + (webView.isLoading() ? " loading" : ""));
         return !refused.contains(request.url.absoluteString());
     }
     void webViewDidStartLoad(ui::WebView& webView) override
@@ -84,7 +85,7 @@ TEST_F(ScriptedWebViewTest, APagePlaysThroughTheDelegateInTheEnginesOrder)
 
     advance(0);
     EXPECT_EQ(takeEvents(),
-        (std::vector<std::string> {"should http://a.example/ 5", "start http://a.example/ loading"}));
+        (std::vector<std::string> {"should http://a.example/ 5 app", "start http://a.example/ loading"}));
     EXPECT_TRUE(view->isLoading());
     EXPECT_EQ(view->title(), "");
     advance(1.4);
@@ -102,7 +103,7 @@ TEST_F(ScriptedWebViewTest, ARefusedNavigationLeavesEverythingAsItWas)
     delegate->refused.insert("http://a.example/");
     load("http://a.example/");
     advance(1);
-    EXPECT_EQ(takeEvents(), (std::vector<std::string> {"should http://a.example/ 5"}));
+    EXPECT_EQ(takeEvents(), (std::vector<std::string> {"should http://a.example/ 5 app"}));
     EXPECT_FALSE(view->isLoading());
     EXPECT_FALSE(view->url());
 }
@@ -114,8 +115,8 @@ TEST_F(ScriptedWebViewTest, RedirectsAreAskedAboutAndARefusedOneCancelsTheLoad)
     load("http://track.example/go");
     advance(0);
     EXPECT_EQ(takeEvents(),
-        (std::vector<std::string> {"should http://track.example/go 5",
-            "start http://track.example/go loading", "should http://b.example/ 5 loading", "title B",
+        (std::vector<std::string> {"should http://track.example/go 5 app",
+            "start http://track.example/go loading", "should http://b.example/ 5 page loading", "title B",
             "finish http://b.example/"}));
     EXPECT_EQ(view->history(), (std::vector<std::string> {"http://b.example/"}));
 
@@ -124,8 +125,8 @@ TEST_F(ScriptedWebViewTest, RedirectsAreAskedAboutAndARefusedOneCancelsTheLoad)
     load("http://track.example/app");
     advance(0);
     EXPECT_EQ(takeEvents(),
-        (std::vector<std::string> {"should http://track.example/app 5",
-            "start http://track.example/app loading", "should itms://store.example.com/app/1 5 loading",
+        (std::vector<std::string> {"should http://track.example/app 5 app",
+            "start http://track.example/app loading", "should itms://store.example.com/app/1 5 page loading",
             "fail -999 http://b.example/"}));
 }
 
@@ -187,8 +188,8 @@ TEST_F(ScriptedWebViewTest, StoppingOrReplacingALoadCancelsIt)
     load("http://a.example/");
     advance(0);
     EXPECT_EQ(takeEvents(),
-        (std::vector<std::string> {"should http://slow.example/ 5", "start http://slow.example/ loading",
-            "should http://a.example/ 5 loading", "fail -999 http://a.example/",
+        (std::vector<std::string> {"should http://slow.example/ 5 app", "start http://slow.example/ loading",
+            "should http://a.example/ 5 app loading", "fail -999 http://a.example/",
             "start http://a.example/ loading", "finish http://a.example/"}));
     view->stopLoading(); // nothing under way: nothing happens
     EXPECT_TRUE(takeEvents().empty());
@@ -214,8 +215,8 @@ TEST_F(ScriptedWebViewTest, BackAndForwardMoveThroughTheCommittedPages)
     view->goBack();
     advance(0);
     EXPECT_EQ(takeEvents(),
-        (std::vector<std::string> {"should http://b.example/ 2", "start http://b.example/ loading", "title B",
-            "finish http://b.example/"}));
+        (std::vector<std::string> {"should http://b.example/ 2 app", "start http://b.example/ loading",
+            "title B", "finish http://b.example/"}));
     EXPECT_EQ(view->historyIndex(), 1);
     EXPECT_TRUE(view->canGoForward());
     view->goForward();
@@ -237,7 +238,7 @@ TEST_F(ScriptedWebViewTest, BackAndForwardMoveThroughTheCommittedPages)
     EXPECT_FALSE(view->canGoForward());
 }
 
-TEST_F(ScriptedWebViewTest, ALinkTapIsALinkClickAndAPageCanNavigateByItself)
+TEST_F(ScriptedWebViewTest, ALinkTapIsTheUsersLinkClickAndAPageCanNavigateByItself)
 {
     ScriptedWebView::setPage("http://a.example/",
         {.links = {{"store", "itms://store.example.com/app/1"}},
@@ -245,11 +246,12 @@ TEST_F(ScriptedWebViewTest, ALinkTapIsALinkClickAndAPageCanNavigateByItself)
     delegate->refused.insert("ravud://closecanvas");
     load("http://a.example/");
     advance(0);
+    takeEvents();
     ASSERT_TRUE(view->followLink("store"));
     advance(0);
-    takeEvents();
+    EXPECT_EQ(takeEvents().front(), "should itms://store.example.com/app/1 0 user");
     advance(2);
-    EXPECT_EQ(takeEvents(), (std::vector<std::string> {"should ravud://closecanvas 5"}));
+    EXPECT_EQ(takeEvents(), (std::vector<std::string> {"should ravud://closecanvas 5 page"}));
     EXPECT_FALSE(view->navigate("not a url"));
 }
 

@@ -170,6 +170,20 @@ std::optional<FaultMode> faultModeOf(const std::map<std::string, std::string>& p
     return publisherId ? faultModeForPublisherId(*publisherId) : std::nullopt;
 }
 
+std::optional<ChaosCase> chaosCaseOf(const std::map<std::string, std::string>& parameters)
+{
+    auto publisherId = valueOf(parameters, "s");
+    return publisherId ? chaosCaseForPublisherId(*publisherId) : std::nullopt;
+}
+
+// Says which chaos reply a request got: in the reply's header X-Tambrel-Chaos, and in the log.
+void markChaos(SoupServerMessage* message, const std::string& path, const std::string& label)
+{
+    soup_message_headers_replace(
+        soup_server_message_get_response_headers(message), "X-Tambrel-Chaos", label.c_str());
+    foundation::log("adnetwork: chaos: " + path + ": " + label);
+}
+
 // The ad reply for one ad: its values under the wire keys, the click URL of this server, then the
 // ad's raw extra keys.
 Json adReply(const FixtureAd& ad, const std::string& baseURL, const std::optional<std::string>& publisherId)
@@ -277,6 +291,8 @@ std::unique_ptr<AdNetworkServer> AdNetworkServer::start(const Options& options, 
     std::unique_ptr<AdNetworkServer> server(new AdNetworkServer(options));
     if (!server->listen(options.port, error))
         return nullptr;
+    server->m_chaos = std::make_unique<ChaosMode>(options.chaosSeed, server->m_baseURL);
+    server->m_chaos->drawOnly(options.chaosOnly);
     auto fixtures
         = options.fixturesFile.empty() ? options.contentDirectory / "fixtures.jsonc" : options.fixturesFile;
     server->m_catalog = AdCatalog::load(fixtures, server->m_baseURL, error);
@@ -460,6 +476,9 @@ void AdNetworkServer::dispatch(SoupServerMessage* message, const std::string& pa
     if (host && !isLoopbackHost(host))
         return serveStandInPage(message, host);
 
+    if (auto chaos = m_chaos->staticReply(path))
+        return serveChaos(message, path, *chaos);
+
     if (path == "/")
         serveIndex(message);
     else if (path == "/_requests")
@@ -498,7 +517,25 @@ void AdNetworkServer::serveRequestRecord(SoupServerMessage* message)
 void AdNetworkServer::serveAdRequest(SoupServerMessage* message, const std::string& query)
 {
     auto parameters = RecordedRequest::parseQuery(query);
-    if (auto fault = faultModeOf(parameters)) {
+    auto fault = faultModeOf(parameters);
+    auto chaosCase = chaosCaseOf(parameters);
+    std::uint64_t chaosBits = chaosCase ? m_chaos->bitsForSelected(*chaosCase) : 0;
+    std::string faultQuery = query;
+    if (m_chaos->seed()) {
+        // Drawn: a fault mode is then answered as if the client had asked for it by publisher id.
+        auto draw = m_chaos->drawAdReply();
+        markChaos(message, "/ad_source.php", draw.label());
+        fault = draw.fault;
+        chaosCase = draw.chaosCase;
+        chaosBits = draw.bits;
+        if (fault) {
+            parameters["s"] = publisherIdFor(*fault);
+            faultQuery = "s=" + parameters["s"];
+        }
+    } else if (chaosCase && !isClickCase(*chaosCase)) {
+        markChaos(message, "/ad_source.php", std::string(infoFor(*chaosCase).publisherId));
+    }
+    if (fault) {
         switch (*fault) {
         case FaultMode::EmptyBody:
             return respond(message, SOUP_STATUS_OK, JSONType, {});
@@ -511,14 +548,14 @@ void AdNetworkServer::serveAdRequest(SoupServerMessage* message, const std::stri
         case FaultMode::NeverAnswers:
             return hold(message);
         case FaultMode::RedirectChain:
-            return redirect(message, SOUP_STATUS_FOUND, m_baseURL + "/redirect/2?" + query);
+            return redirect(message, SOUP_STATUS_FOUND, m_baseURL + "/redirect/2?" + faultQuery);
         case FaultMode::RedirectLoop:
-            return redirect(message, SOUP_STATUS_FOUND, m_baseURL + "/redirect/loop?" + query);
+            return redirect(message, SOUP_STATUS_FOUND, m_baseURL + "/redirect/loop?" + faultQuery);
         default:
             break; // the other faults shape a served ad or its click
         }
     }
-    serveAd(message, parameters);
+    serveAd(message, parameters, chaosCase, chaosBits);
 }
 
 // The chain of FaultMode::RedirectChain: /redirect/2 → /redirect/1 → /redirect/0, which answers.
@@ -537,14 +574,23 @@ void AdNetworkServer::serveRedirect(
         respondStatus(message, SOUP_STATUS_NOT_FOUND);
 }
 
-void AdNetworkServer::serveAd(
-    SoupServerMessage* message, const std::map<std::string, std::string>& parameters)
+void AdNetworkServer::serveAd(SoupServerMessage* message,
+    const std::map<std::string, std::string>& parameters, std::optional<ChaosCase> chaosCase,
+    std::uint64_t chaosBits)
 {
     reloadFixturesIfChanged();
     auto publisherId = valueOf(parameters, "s");
     const FixtureAd* ad = nullptr;
     if (publisherId && publisherId->starts_with(SingleAdPrefix))
         ad = m_catalog->find(publisherId->substr(SingleAdPrefix.size()));
+    // A chaos case that needs an ad of one action ("contact", "canvas", "url") gets one.
+    std::string_view chaosAction = chaosCase ? infoFor(*chaosCase).action : "";
+    if (chaosAction.starts_with('!'))
+        chaosAction = {};
+    if (!ad && m_chaos->seed())
+        ad = m_chaos->drawTextAd(m_catalog->ads(), chaosAction);
+    else if (!ad && !chaosAction.empty())
+        ad = m_catalog->nextWithAction(chaosAction);
     auto testAction = valueOf(parameters, "test_action");
     if (!ad && valueOf(parameters, "m") == "test" && testAction) {
         ad = m_catalog->nextWithAction(*testAction);
@@ -556,6 +602,11 @@ void AdNetworkServer::serveAd(
         ad = &m_catalog->next();
 
     Json reply = adReply(*ad, m_baseURL, publisherId);
+    if (chaosCase && !isClickCase(*chaosCase)) {
+        return respond(message, SOUP_STATUS_OK, JSONType,
+            m_chaos->adReply(
+                *chaosCase, chaosBits, reply.dump(-1, ' ', false, Json::error_handler_t::replace)));
+    }
     auto fault = faultModeOf(parameters);
     if (!fault)
         return respondJSON(message, reply);
@@ -616,8 +667,31 @@ void AdNetworkServer::serveClick(
     const FixtureAd* ad = m_catalog->find(adId);
     if (!ad)
         return respondStatus(message, SOUP_STATUS_NOT_FOUND);
+    auto parameters = RecordedRequest::parseQuery(query);
+    auto fault = faultModeOf(parameters);
+    auto chaosCase = chaosCaseOf(parameters);
+    if (chaosCase && !isClickCase(*chaosCase))
+        chaosCase.reset();
+    std::uint64_t chaosBits = chaosCase ? m_chaos->bitsForSelected(*chaosCase) : 0;
+    if (parameters.contains("chaos_redirected")) {
+        // The end of ClickRedirect: a well-formed reply.
+        fault.reset();
+        chaosCase.reset();
+    } else if (m_chaos->seed()) {
+        // The chaos mode's unknown-action ads name their action in the click URL.
+        auto draw = m_chaos->drawClickReply(valueOf(parameters, "action").value_or(ad->action));
+        if (!draw.chaosCase)
+            markChaos(message, "/click/" + adId, draw.label()); // serveChaos() says it for a case
+        fault = draw.fault;
+        chaosCase = draw.chaosCase;
+        chaosBits = draw.bits;
+    }
+    if (chaosCase) {
+        return serveChaos(message, "/click/" + adId,
+            m_chaos->clickReply(
+                *chaosCase, chaosBits, ad->clickReply, m_baseURL + "/click/" + adId + "?" + query));
+    }
     Json reply = Json::parse(ad->clickReply);
-    auto fault = faultModeOf(RecordedRequest::parseQuery(query));
     if (!fault || !isClickFault(*fault))
         return respondJSON(message, reply);
     switch (*fault) {
@@ -639,6 +713,14 @@ void AdNetworkServer::serveClick(
         break;
     }
     respondJSON(message, reply);
+}
+
+void AdNetworkServer::serveChaos(SoupServerMessage* message, const std::string& path, const ChaosReply& reply)
+{
+    markChaos(message, path, reply.label);
+    if (reply.location)
+        return redirect(message, reply.status, *reply.location);
+    respond(message, reply.status, reply.contentType.c_str(), reply.body);
 }
 
 void AdNetworkServer::serveFile(SoupServerMessage* message, const std::string& path)
@@ -709,6 +791,25 @@ void AdNetworkServer::serveIndex(SoupServerMessage* message)
         page += "<tr><td><a href=\"/ad_source.php?s=" + std::string(info.publisherId) + "\"><code>"
             + std::string(info.publisherId) + "</code></a></td><td>" + escapeHTML(info.description)
             + "</td></tr>";
+    }
+    page += "</table><h2>Chaos cases (publisher id)</h2><p>Started with <code>--chaos SEED</code>, the "
+            "network draws every ad reply, click reply and browser icon at random from the fault modes, "
+            "these cases and well-formed replies (the same seed and the same order of requests give the "
+            "same replies; the header <code>X-Tambrel-Chaos</code> names each draw). ";
+    page += m_chaos->seed()
+        ? "This network draws with the seed <code>" + std::to_string(*m_chaos->seed()) + "</code>."
+        : std::string("This network draws nothing.");
+    page += "</p><table>";
+    for (const auto& info : allChaosCases()) {
+        page += "<tr><td><a href=\"/ad_source.php?s=" + std::string(info.publisherId) + "\"><code>"
+            + std::string(info.publisherId) + "</code></a></td><td>" + escapeHTML(info.description)
+            + "</td></tr>";
+    }
+    page += "</table><h2>Chaos pictures</h2><table>";
+    for (const auto& info : ChaosPictures::all()) {
+        std::string file = "/static/iphone/ads/" + ChaosPictures::fileNameFor(info.kind);
+        page += "<tr><td><a href=\"" + file + "\"><code>" + ChaosPictures::fileNameFor(info.kind)
+            + "</code></a></td><td>" + escapeHTML(info.description) + "</td></tr>";
     }
     page
         += "</table><h2>More</h2><ul><li><a href=\"/_requests\">/_requests</a> (POST /_requests/clear)</li>"

@@ -1,14 +1,17 @@
 #pragma once
 
 #include "adnetwork/AdCatalog.h"
+#include "adnetwork/ChaosMode.h"
 #include "adnetwork/RecordedRequest.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,7 +28,8 @@ namespace adnetwork {
 // The local ad network: one HTTP server on 127.0.0.1 that plays both the ad server (the ad request
 // "/ad_source.php", the click URLs it hands out, acquisition and pixel endpoints) and the
 // static-content server ("/static/iphone/...", landing pages, canvas pages), with fault modes chosen
-// by publisher id (FaultMode.h) and a record of every request. The README lists its endpoints.
+// by publisher id (FaultMode.h), hostile replies chosen by publisher id or drawn from a seed (the chaos
+// mode, ChaosMode.h), and a record of every request. The README lists its endpoints.
 //
 // Which ad an ad request gets: with the publisher id "ad-<id>", the fixture ad of that id; with
 // "m=test" and a "test_action", the next ad of that action in turn; otherwise the next ad in turn.
@@ -45,6 +49,12 @@ public:
         int port = 0;
         // The oldest records are dropped beyond this many.
         std::size_t maximumRecordedRequests = 10000;
+        // The chaos mode's seed: ad replies, click replies and browser icons drawn at random from the
+        // fault modes and the chaos cases. None: only the publisher id chooses them.
+        std::optional<std::uint64_t> chaosSeed;
+        // With a seed, only these chaos cases and fault modes (their publisher ids) are drawn, besides
+        // well-formed replies; empty: all of them.
+        std::set<std::string, std::less<>> chaosOnly;
     };
 
     // The publisher id that always gets the fixture ad of that id: "ad-<id>".
@@ -68,6 +78,8 @@ public:
     // The ads served; their turn advances with each ad request.
     AdCatalog& catalog() { return *m_catalog; }
     const AdCatalog& catalog() const { return *m_catalog; }
+    // The chaos cases and, with a seed, their draws.
+    ChaosMode& chaos() { return *m_chaos; }
 
     // Every request received, oldest first, except those to "/_requests" itself.
     const std::deque<RecordedRequest>& requests() const { return m_requests; }
@@ -91,8 +103,10 @@ private:
     void dispatch(SoupServerMessage* message, const std::string& path);
     void serveRequestRecord(SoupServerMessage* message);
     void serveAdRequest(SoupServerMessage* message, const std::string& query);
+    void serveChaos(SoupServerMessage* message, const std::string& path, const ChaosReply& reply);
     void serveRedirect(SoupServerMessage* message, const std::string& step, const std::string& query);
-    void serveAd(SoupServerMessage* message, const std::map<std::string, std::string>& parameters);
+    void serveAd(SoupServerMessage* message, const std::map<std::string, std::string>& parameters,
+        std::optional<ChaosCase> chaosCase = std::nullopt, std::uint64_t chaosBits = 0);
     void serveClick(SoupServerMessage* message, const std::string& adId, const std::string& query);
     void serveFile(SoupServerMessage* message, const std::string& path);
     void serveIndex(SoupServerMessage* message);
@@ -104,6 +118,7 @@ private:
     Options m_options;
     std::filesystem::path m_contentDirectory;
     std::optional<AdCatalog> m_catalog; // loaded once the port is known
+    std::unique_ptr<ChaosMode> m_chaos; // made once the port is known
     SoupServer* m_server = nullptr;
     int m_port = 0;
     std::string m_baseURL;

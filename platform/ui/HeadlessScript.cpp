@@ -87,6 +87,41 @@ std::optional<HeadlessScript> HeadlessScript::parse(std::string_view text, std::
             if (!seconds || *seconds < 0 || *seconds > LongestWait)
                 return fail("wait needs a number of seconds from 0 to 86400");
             step.seconds = *seconds;
+        } else if (command == "escape") {
+            step.kind = Step::Kind::Escape;
+            if (!arguments.empty())
+                return fail("escape takes nothing");
+        } else if (command == "page") {
+            step.kind = Step::Kind::Page;
+            if (arguments.empty())
+                return fail("page needs a URL");
+            step.url = arguments[0];
+            for (std::size_t i = 1; i < arguments.size(); ++i) {
+                const std::string& keyword = arguments[i];
+                if (i + 1 >= arguments.size())
+                    return fail(keyword == "global" || keyword == "redirect" || keyword == "navigate"
+                            ? keyword + " needs a value"
+                            : "unknown page property \"" + keyword + "\"");
+                const std::string& value = arguments[++i];
+                if (keyword == "global") {
+                    step.page.globals.insert(value);
+                } else if (keyword == "redirect") {
+                    step.page.redirectTo = value;
+                } else if (keyword == "navigate") {
+                    ScriptedPage::Navigation navigation {value};
+                    if (i + 1 < arguments.size()) {
+                        if (auto delay = number(arguments[i + 1])) {
+                            if (*delay < 0 || *delay > LongestWait)
+                                return fail("a navigation's delay must be from 0 to 86400 seconds");
+                            navigation.delay = *delay;
+                            ++i;
+                        }
+                    }
+                    step.page.navigationsAfterLoad.push_back(std::move(navigation));
+                } else {
+                    return fail("unknown page property \"" + keyword + "\"");
+                }
+            }
         } else if (command == "screenshot") {
             step.kind = Step::Kind::Screenshot;
             std::string path = trimmed(std::string_view(line).substr(command.size()));
@@ -147,6 +182,13 @@ std::optional<std::string> HeadlessScript::run() const
             break;
         case Step::Kind::Wait:
             wait(step.seconds, m_settle);
+            break;
+        case Step::Kind::Escape:
+            application.dismissTopmostModal();
+            settleAndRunDue(m_settle);
+            break;
+        case Step::Kind::Page:
+            ScriptedWebView::setPage(step.url, step.page);
             break;
         case Step::Kind::Screenshot: {
             WindowPtr window = application.keyWindowPointer();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/graphics/Geometry.h"
+#include "platform/ui/ScriptedWebView.h"
 
 #include <filesystem>
 #include <functional>
@@ -17,16 +18,25 @@ namespace ui {
 //   up                 lift it where it is
 //   wait SECONDS       let that much time pass on the run loop's (manual) clock
 //   screenshot PATH    write a PNG of what the user sees, one pixel per point
+//   escape             close the modal view on top (a page or canvas an ad opened, an alert), as the
+//                      window's Escape key does; nothing when none is up
+//   page URL [global NAME]... [redirect TARGET] [navigate TARGET [SECONDS]]...
+//                      describe the page at URL to the scripted web views (ScriptedWebView::setPage):
+//                      the script names it defines, a server redirect, and navigations it makes by
+//                      itself SECONDS (default 0) after it has loaded; it replaces any description
 // Blank lines and lines starting with "#" are skipped. Runs on the main thread against the
 // application's key window.
 class HeadlessScript {
 public:
     struct Step {
-        enum class Kind { Touch, Down, Up, Wait, Screenshot };
+        enum class Kind { Touch, Down, Up, Wait, Screenshot, Escape, Page };
         Kind kind = Kind::Wait;
         graphics::Point point;
         double seconds = 0;
         std::filesystem::path path;
+        // For Page.
+        std::string url;
+        ScriptedPage page;
         int line = 0;
     };
 

@@ -128,4 +128,33 @@ TEST(AdNetworkExecutableTest, ABadFixturesFileStopsItWithTheReason)
     EXPECT_NE(program.standardError().find("unknown field \"colour\""), std::string::npos);
 }
 
+TEST(AdNetworkExecutableTest, ChaosModeTakesAnUnsignedSeed)
+{
+    {
+        RunningProgram program({"--port", "0", "--quiet", "--chaos", "18446744073709551615"});
+        auto url = program.readLine();
+        ASSERT_TRUE(url);
+        testing_support::HttpFetch http;
+        EXPECT_EQ(
+            http.get(*url + "/ad_source.php?s=c3d9e07b51a4f62").header("X-Tambrel-Chaos"), "well-formed");
+        EXPECT_NE(http.get(*url + "/").body.find("draws with the seed <code>18446744073709551615</code>"),
+            std::string::npos);
+        program.signal(SIGTERM);
+        EXPECT_EQ(program.waitForExit(), 0);
+    }
+    for (const char* bad : {"seven", "-1", "", "18446744073709551616", "7x"}) {
+        SCOPED_TRACE(bad);
+        RunningProgram program({"--port", "0", "--chaos", bad});
+        EXPECT_EQ(program.waitForExit(), 2);
+        EXPECT_NE(program.standardError().find("--chaos needs a seed"), std::string::npos);
+    }
+    RunningProgram withoutSeed({"--port", "0", "--chaos-only", "chaos-long-text"});
+    EXPECT_EQ(withoutSeed.waitForExit(), 2);
+    EXPECT_NE(withoutSeed.standardError().find("--chaos-only needs --chaos"), std::string::npos);
+    RunningProgram unknownCase(
+        {"--port", "0", "--chaos", "1", "--chaos-only", "chaos-long-text,chaos-nothing"});
+    EXPECT_EQ(unknownCase.waitForExit(), 2);
+    EXPECT_NE(unknownCase.standardError().find("\"chaos-nothing\""), std::string::npos);
+}
+
 } // namespace

@@ -3,7 +3,9 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Timer.h"
 #include "platform/graphics/Image.h"
+#include "platform/net/HttpConnection.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/ScriptedWebView.h"
 
 #include "tests/support/TestEnvironment.h"
 
@@ -37,6 +39,12 @@ TEST(HeadlessScript, ParsesCommandsAndNamesTheBadLine)
         {"up now", "line 1: up takes nothing"},
         {"screenshot", "line 1: screenshot needs a file path"},
         {"jump 1 2", "line 1: unknown command \"jump\""},
+        {"escape now", "line 1: escape takes nothing"},
+        {"page", "line 1: page needs a URL"},
+        {"page http://a.example/ redirect", "line 1: redirect needs a value"},
+        {"page http://a.example/ title Offer", "line 1: unknown page property \"title\""},
+        {"page http://a.example/ navigate tel:1 -2",
+            "line 1: a navigation's delay must be from 0 to 86400 seconds"},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.text);
@@ -83,6 +91,65 @@ TEST(HeadlessScript, ScreenshotNeedsAWindowAndAWritablePath)
     ASSERT_TRUE(shot);
     EXPECT_EQ(shot->size(), (graphics::Size {320, 480}));
     Application::shared().terminate();
+}
+
+// The window's Escape key, scripted: the topmost modal view closes, then the one below; with none up
+// the command does nothing and the script goes on.
+TEST(HeadlessScript, EscapeClosesTheTopmostModalView)
+{
+    std::vector<std::string> dismissed;
+    auto& application = Application::shared();
+    auto lower = application.registerModal([&] { dismissed.push_back("browser"); });
+    std::shared_ptr<Application::ModalRegistration> upper;
+    upper = application.registerModal([&] {
+        dismissed.push_back("alert");
+        upper.reset();
+    });
+    std::string error;
+    auto script = HeadlessScript::parse("escape\nescape\n", error);
+    ASSERT_TRUE(script) << error;
+    EXPECT_EQ(script->run(), std::nullopt);
+    EXPECT_EQ(dismissed, (std::vector<std::string> {"alert", "browser"}));
+
+    lower.reset();
+    EXPECT_EQ(script->run(), std::nullopt);
+    EXPECT_EQ(dismissed.size(), 2u);
+}
+
+// A page described by the script plays in every scripted web view: its script names, its redirect and
+// the navigations it makes by itself.
+TEST(HeadlessScript, PageDescribesAPageToTheScriptedWebViews)
+{
+    std::string error;
+    auto script
+        = HeadlessScript::parse("page http://a.example/1 redirect http://a.example/2\n"
+                                "page http://a.example/2 global ravud navigate http://a.example/3 0.5\n"
+                                "page http://a.example/3 navigate tel:1 navigate file:///etc/passwd 2\n",
+            error);
+    ASSERT_TRUE(script) << error;
+    ASSERT_EQ(script->steps().size(), 3u);
+    const auto& navigations = script->steps()[2].page.navigationsAfterLoad;
+    ASSERT_EQ(navigations.size(), 2u);
+    EXPECT_EQ(navigations[0].url, "tel:1");
+    EXPECT_EQ(navigations[0].delay, 0);
+    EXPECT_EQ(navigations[1].url, "file:///etc/passwd");
+    EXPECT_EQ(navigations[1].delay, 2);
+    EXPECT_EQ(script->run(), std::nullopt);
+    ScriptedWebView::setPage("http://a.example/3", {});
+
+    auto& loop = foundation::RunLoop::main();
+    auto view = std::make_shared<ScriptedWebView>();
+    view->loadRequest(net::HttpRequest(*foundation::URL::fromString("http://a.example/1")));
+    loop.advanceBy(0.1);
+    loop.advanceBy(0.1);
+    std::optional<std::string> answer;
+    view->evaluateJavaScript("typeof(ravud)", [&](std::optional<std::string> result) { answer = result; });
+    loop.advanceBy(0.1);
+    EXPECT_EQ(answer, "object");
+    for (int step = 0; step < 10; ++step)
+        loop.advanceBy(0.1);
+    EXPECT_EQ(view->history(), (std::vector<std::string> {"http://a.example/2", "http://a.example/3"}));
+    ScriptedWebView::removeAllPages();
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the picture loader's front door, as pictures arrive from the network.
 // Besides crashes and sanitizer reports it checks: whatever decodes is within the size bound, and
-// nothing decodes whose header declares a size beyond it.
+// nothing decodes whose header declares a size beyond it or whose bytes end before the picture does.
 
 #include "platform/graphics/Image.h"
 #include "platform/graphics/ImageHeader.h"
@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     auto image = graphics::Image::decode(data);
     if (!image)
         return 0;
-    if (!header || !graphics::Image::isAcceptableSize(header->width, header->height))
+    if (!header || !header->complete || !graphics::Image::isAcceptableSize(header->width, header->height))
         std::abort();
     if (image->pixelWidth() > graphics::Image::MaximumDimension
         || image->pixelHeight() > graphics::Image::MaximumDimension)

@@ -64,7 +64,7 @@ bool Image::isAcceptableSize(std::uint32_t width, std::uint32_t height)
 ImagePtr Image::decode(std::span<const std::uint8_t> bytes)
 {
     auto header = ImageHeader::read(bytes);
-    if (!header || !isAcceptableSize(header->width, header->height))
+    if (!header || !header->complete || !isAcceptableSize(header->width, header->height))
         return nullptr;
     GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type(loaderName(header->format), nullptr);
     if (!loader)

@@ -26,7 +26,8 @@ public:
     static bool isAcceptableSize(std::uint32_t width, std::uint32_t height);
 
     // PNG, JPEG and GIF (its first frame) only, recognised by their signatures and decoded by
-    // gdk-pixbuf; no result for any other format, for damaged data, or for a picture that declares
+    // gdk-pixbuf; no result for any other format, for damaged data or data cut short before the
+    // picture's end marker (which the decoders would show as far as it goes), or for a picture that declares
     // a width or height of 0 or over MaximumDimension anywhere (a GIF's screen or any of its
     // frames), which is refused from its header before any pixel memory is taken (ImageHeader).
     static ImagePtr decode(std::span<const std::uint8_t> bytes);

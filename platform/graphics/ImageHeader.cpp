@@ -44,6 +44,16 @@ public:
             value = value << 8 | m_bytes[m_offset++];
         return value;
     }
+    // Moves past the next occurrence of `pattern`; false when there is none.
+    bool skipPast(std::string_view pattern)
+    {
+        std::string_view rest(reinterpret_cast<const char*>(m_bytes.data()) + m_offset, remaining());
+        std::size_t found = rest.find(pattern);
+        if (found == std::string_view::npos)
+            return false;
+        m_offset += found + pattern.size();
+        return true;
+    }
     std::optional<std::uint32_t> littleEndian16()
     {
         if (remaining() < 2)
@@ -68,7 +78,19 @@ std::optional<ImageHeader> readPNG(Reader reader)
     auto height = reader.bigEndian(4);
     if (!height || *length != 13 || *type != 0x49484452) // "IHDR"
         return std::nullopt;
-    return ImageHeader {ImageHeader::Format::PNG, *width, *height};
+    ImageHeader header {ImageHeader::Format::PNG, *width, *height};
+    // The rest of IHDR and its checksum, then chunk after chunk up to IEND.
+    reader.skip(5 + 4);
+    while (auto chunkLength = reader.bigEndian(4)) {
+        auto chunkType = reader.bigEndian(4);
+        if (!chunkType || !reader.skip(std::size_t(*chunkLength) + 4))
+            break;
+        if (*chunkType == 0x49454E44) { // "IEND"
+            header.complete = true;
+            break;
+        }
+    }
+    return header;
 }
 
 std::optional<ImageHeader> readJPEG(Reader reader)
@@ -101,7 +123,9 @@ std::optional<ImageHeader> readJPEG(Reader reader)
             auto width = reader.bigEndian(2);
             if (!width)
                 return std::nullopt;
-            return ImageHeader {ImageHeader::Format::JPEG, *width, *height};
+            ImageHeader header {ImageHeader::Format::JPEG, *width, *height};
+            header.complete = reader.skipPast("\xFF\xDA") && reader.skipPast("\xFF\xD9");
+            return header;
         }
         if (!reader.skip(*length - 2))
             return std::nullopt;
@@ -135,8 +159,10 @@ std::optional<ImageHeader> readGIF(Reader reader)
     // Every frame counts, also one past where the decoder would stop: a truncated or damaged
     // stream ends the walk with what was seen so far.
     while (auto block = reader.byte()) {
-        if (*block == 0x3B) // trailer
+        if (*block == 0x3B) { // trailer
+            header.complete = true;
             break;
+        }
         if (*block == 0x21) { // extension: its label, then sub-blocks
             if (!reader.skip(1) || !skipSubBlocks(reader))
                 break;

@@ -28,7 +28,6 @@ void Application::terminate()
         delegate->applicationWillTerminate(*this);
     m_keyWindow.reset();
     m_openedURLs.clear();
-    m_refusedURLs.clear();
     m_modals.clear();
 }
 
@@ -63,10 +62,11 @@ bool Application::openURL(const foundation::URL& url, Initiator initiator)
     if (auto refusal = URLHandoffPolicy::refusal(url, initiator)) {
         foundation::log("application: refused to hand " + shownInLog(url) + " to the desktop ("
             + std::string(*refusal) + ")");
-        m_refusedURLs.push_back(url);
         return false;
     }
     foundation::log("application: handing " + shownInLog(url) + " to the desktop");
+    if (m_openedURLs.size() == MaximumRecordedURLs)
+        m_openedURLs.erase(m_openedURLs.begin());
     m_openedURLs.push_back(url);
     return m_urlOpener ? m_urlOpener(url) : true;
 }

@@ -72,9 +72,9 @@ public:
     // False when the policy refuses the URL or the opener cannot open it.
     bool openURL(const foundation::URL& url, Initiator initiator = Initiator::Application);
     void setURLOpener(std::function<bool(const foundation::URL&)> opener) { m_urlOpener = std::move(opener); }
-    // The URLs handed on, and those the policy refused, oldest first.
+    // The latest URLs handed on (MaximumRecordedURLs of them), oldest first.
+    static constexpr std::size_t MaximumRecordedURLs = 100;
     const std::vector<foundation::URL>& openedURLs() const { return m_openedURLs; }
-    const std::vector<foundation::URL>& refusedURLs() const { return m_refusedURLs; }
 
     // Finger input in the screen's coordinates as seen by the user. A finger id already down is
     // lifted (cancelled) before it goes down again; moves and ends of unknown fingers are ignored.
@@ -108,7 +108,6 @@ private:
     std::weak_ptr<Window> m_keyWindow;
     std::function<bool(const foundation::URL&)> m_urlOpener;
     std::vector<foundation::URL> m_openedURLs;
-    std::vector<foundation::URL> m_refusedURLs;
     std::map<FingerId, TouchPtr> m_fingers;
     std::vector<std::weak_ptr<ModalRegistration>> m_modals; // oldest first
 };

@@ -30,6 +30,8 @@ std::optional<std::string_view> URLHandoffPolicy::refusal(const foundation::URL&
         return "inline documents are never opened";
     if (initiator == Initiator::Page)
         return "a web page opens other programs only on the user's tap";
+    if (url.absoluteString().size() > MaximumLength)
+        return "longer than any address";
     return std::nullopt;
 }
 

@@ -27,10 +27,14 @@ enum class Initiator {
 // - local files and documents ("file:", "help:", "ghelp:"), script URLs ("javascript:",
 //   "vbscript:") and inline or engine-internal documents ("data:", "blob:", "filesystem:",
 //   "view-source:") are never handed on, whoever asks; schemes compare in any letter case;
-// - a web page hands a URL on only when the user started the navigation (Initiator::UserInPage).
+// - a web page hands a URL on only when the user started the navigation (Initiator::UserInPage);
+// - no URL longer than MaximumLength goes, which no real address comes near (and which a handler's
+//   command line could not take whole).
 // Everything else may go. Stateless; any thread.
 class URLHandoffPolicy {
 public:
+    static constexpr std::size_t MaximumLength = 32 * 1024;
+
     // Why `url` may not be handed on when `initiator` asks; none when it may.
     static std::optional<std::string_view> refusal(const foundation::URL& url, Initiator initiator);
 };

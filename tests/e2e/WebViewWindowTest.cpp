@@ -1,18 +1,26 @@
 // Web views in the real window: the engine's widget laid over the screen where its view is seen,
 // turned, faded and clipped as its view is, checked from the X server's pixels.
 
+#include "adclient/ui/RaVudBrowserController.h"
+#include "platform/foundation/Log.h"
 #include "platform/shell/DeviceWidget.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/NavigationItem.h"
 #include "platform/ui/Window.h"
 
 #include "tests/support/AppWindow.h"
+#include "tests/support/TestHttpServer.h"
 
 #include <gtest/gtest.h>
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 using graphics::Point;
 using graphics::Rect;
@@ -114,6 +122,68 @@ TEST_F(WebViewWindowTest, AnOverlayStandsWhereItsViewIsSeenTurnedFadedClippedAnd
     adView->removeFromSuperview();
     ASSERT_TRUE(waitUntil([&] { return !app.device().overlayPlacement(red); }));
     app.device().removeOverlay(red);
+}
+
+// The engine tells whether a navigation came from the user's click, and a script of the shell's own in
+// every frame tells in which frame the click was: only a click in the page itself hands a link on. The
+// same link clicked inside a frame of the page, a click that the server redirects to a telephone link,
+// and the page's own script going there load nothing and open nothing.
+TEST_F(WebViewWindowTest, OnlyAClickInThePageItselfHandsItsLinkToTheDesktop)
+{
+    testing_support::TestHttpServer redirects;
+    redirects.route("/go", testing_support::TestHttpServer::Reply::redirect(302, "tel:+1-555-555-0196"));
+    const std::string page = app.network().url("/landing/handoff.html?redirect=" + redirects.url("/go"));
+    auto browser = std::make_shared<RaVudBrowserController>();
+    browser->presentBrowserFromView(adView, foundation::URL::fromString(page));
+    app.advance(testing_support::AppWindow::PresentationTime);
+    auto webView = browser->webView();
+    auto loaded = [&] {
+        return browser->topNavItem() && browser->topNavItem()->title() == "Handing links on"
+            && !webView->isLoading();
+    };
+    ASSERT_TRUE(waitUntil(loaded));
+
+    foundation::LogCapture log(foundation::LogCapture::Echo::Yes);
+    auto logged = [&](const std::string& line) {
+        return waitUntil(
+            [&] { return std::find(log.lines().begin(), log.lines().end(), line) != log.lines().end(); });
+    };
+    auto refusal = [](const std::string& url) {
+        return "application: refused to hand " + url
+            + " to the desktop (a web page opens other programs only on the user's tap)";
+    };
+    // Whatever the engine then makes of the link it was allowed to load (an alert) is answered.
+    auto answerAlerts = [&] {
+        app.advance(1);
+        for (const auto& alert : ui::AlertView::visibleAlerts())
+            alert->pressButtonAtIndex(alert->cancelButtonIndex());
+        app.advance(1);
+    };
+
+    auto call = app.seenCentreOfElement(*webView, "call-link");
+    ASSERT_TRUE(call);
+    ASSERT_TRUE(app.click(*call));
+    EXPECT_TRUE(app.waitForLaunchedURL("tel:+1-555-555-0199"));
+    answerAlerts();
+
+    auto frame = app.seenCentreOfElement(*webView, "frame");
+    ASSERT_TRUE(frame);
+    ASSERT_TRUE(app.click(*frame));
+    EXPECT_TRUE(logged(refusal("tel:+1-555-555-0197")));
+
+    auto redirected = app.seenCentreOfElement(*webView, "redirect-link");
+    ASSERT_TRUE(redirected);
+    ASSERT_TRUE(app.click(*redirected));
+    EXPECT_TRUE(logged(refusal("tel:+1-555-555-0196")));
+    answerAlerts();
+    ASSERT_TRUE(waitUntil(loaded));
+
+    webView->loadRequest(net::HttpRequest(*foundation::URL::fromString(page + "&scripted")));
+    EXPECT_TRUE(logged(refusal("tel:+1-555-555-0198")));
+
+    EXPECT_EQ(app.launchedURLs(), (std::vector<std::string> {"tel:+1-555-555-0199"}));
+    browser->dismissModal();
+    app.advance(testing_support::AppWindow::PresentationTime);
 }
 
 } // namespace

@@ -153,6 +153,10 @@ TEST(Image, RefusesOtherFormatsDamagedDataAndHugePictures)
     auto png = pngOfSize(10, 10);
     png.resize(png.size() / 2);
     EXPECT_FALSE(Image::decode(png));
+    // Cut short where the decoder would still show what it has.
+    auto withoutEnd = pngOfSize(38, 38);
+    withoutEnd.resize(withoutEnd.size() - 12);
+    EXPECT_FALSE(Image::decode(withoutEnd));
     EXPECT_TRUE(Image::decode(pngOfSize(4096, 1)));
     EXPECT_FALSE(Image::decode(pngOfSize(4097, 1)));
     EXPECT_FALSE(Image::decode(pngOfSize(1, 4097)));
@@ -165,20 +169,30 @@ TEST(ImageHeader, ReadsTheDeclaredSizeOfEachFormat)
         foundation::Data bytes;
         std::optional<ImageHeader> expected;
     };
-    auto header = [](ImageHeader::Format format, std::uint32_t width, std::uint32_t height) {
-        return std::optional(ImageHeader {format, width, height});
+    auto header
+        = [](ImageHeader::Format format, std::uint32_t width, std::uint32_t height, bool complete = true) {
+              return std::optional(ImageHeader {format, width, height, complete});
+          };
+    auto cut = [](foundation::Data data, std::size_t size) {
+        data.resize(size);
+        return data;
     };
     using enum ImageHeader::Format;
-    auto truncatedPng = pngOfSize(3, 3);
-    truncatedPng.resize(20);
+    auto png = pngOfSize(38, 7);
+    auto jpeg = savedAs("jpeg");
+    auto gif = gifDeclaring(1, 1, 1, 1);
     const Case cases[] = {
-        {"png", pngOfSize(38, 7), header(PNG, 38, 7)},
+        {"png", png, header(PNG, 38, 7)},
         {"png claiming 30000 x 30000", pngDeclaring(30000, 30000), header(PNG, 30000, 30000)},
-        {"png cut inside its header", truncatedPng, std::nullopt},
-        {"jpeg", savedAs("jpeg"), header(JPEG, 3, 2)},
+        {"png cut inside its header", cut(png, 20), std::nullopt},
+        {"png without its end", cut(png, png.size() - 12), header(PNG, 38, 7, false)},
+        {"png cut inside its data", cut(png, png.size() - 20), header(PNG, 38, 7, false)},
+        {"jpeg", jpeg, header(JPEG, 3, 2)},
         {"jpeg claiming 60000 x 60000", jpegDeclaring(60000, 60000), header(JPEG, 60000, 60000)},
+        {"jpeg without its end", cut(jpeg, jpeg.size() - 2), header(JPEG, 3, 2, false)},
         {"jpeg without a frame", foundation::Data {0xFF, 0xD8, 0xFF, 0xD9}, std::nullopt},
-        {"gif", gifDeclaring(1, 1, 1, 1), header(GIF, 1, 1)},
+        {"gif", gif, header(GIF, 1, 1)},
+        {"gif without its trailer", cut(gif, gif.size() - 1), header(GIF, 1, 1, false)},
         {"gif with a huge screen", gifDeclaring(30000, 30000, 1, 1), header(GIF, 30000, 30000)},
         {"gif with a huge frame", gifDeclaring(1, 1, 30000, 2), header(GIF, 30000, 2)},
         {"gif with a frame placed far out", gifDeclaring(1, 1, 1, 1, 65000), header(GIF, 65001, 1)},
@@ -192,6 +206,7 @@ TEST(ImageHeader, ReadsTheDeclaredSizeOfEachFormat)
             EXPECT_EQ(read->format, testCase.expected->format);
             EXPECT_EQ(read->width, testCase.expected->width);
             EXPECT_EQ(read->height, testCase.expected->height);
+            EXPECT_EQ(read->complete, testCase.expected->complete);
         }
     }
 }

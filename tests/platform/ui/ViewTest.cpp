@@ -306,6 +306,18 @@ TEST_F(ViewTest, OpenURLIsRecordedAndHandedToTheOpener)
     app.setURLOpener(nullptr);
     EXPECT_EQ(opened, (std::vector<std::string> {"tel:5551234"}));
     EXPECT_EQ(app.openedURLs().size(), 2u);
+
+    // What the policy refuses goes nowhere, and the record keeps only the latest.
+    opened.clear();
+    app.setURLOpener([&](const foundation::URL& u) { return opened.push_back(u.absoluteString()), true; });
+    EXPECT_FALSE(app.openURL(*foundation::URL::fromString("FILE:///etc/passwd")));
+    EXPECT_FALSE(app.openURL(*url, ui::Initiator::Page));
+    EXPECT_TRUE(opened.empty());
+    for (std::size_t i = 0; i < Application::MaximumRecordedURLs; ++i)
+        app.openURL(*foundation::URL::fromString("tel:" + std::to_string(i)));
+    app.setURLOpener(nullptr);
+    EXPECT_EQ(app.openedURLs().size(), Application::MaximumRecordedURLs);
+    EXPECT_EQ(app.openedURLs().front().absoluteString(), "tel:0");
 }
 
 TEST_F(ViewTest, DismissTopmostModalAsksTheNewestRegistrationStillHeld)

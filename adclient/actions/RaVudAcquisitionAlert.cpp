@@ -3,6 +3,7 @@
 #include "adclient/net/RaVudLocalizer.h"
 #include "adclient/net/RaVudURLDownload.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/Text.h"
 
 RaVudAcquisitionAlert::RaVudAcquisitionAlert(
     std::string title, std::string_view confirmButtonKey, std::optional<std::string> acquisitionEventURL)
@@ -20,6 +21,20 @@ std::string RaVudAcquisitionAlert::localizedStringWithArgument(
     if (auto placeholder = text.find("%@"); placeholder != std::string::npos)
         text.replace(placeholder, 2, argument);
     return text;
+}
+
+std::string RaVudAcquisitionAlert::shortened(std::string_view text, std::size_t maximumCharacters)
+{
+    std::size_t end = 0;
+    for (std::size_t characters = 0; end < text.size() && characters < maximumCharacters; ++characters) {
+        char32_t codePoint;
+        std::size_t badLength;
+        std::size_t length = foundation::decodeUtf8(text.substr(end), codePoint, badLength);
+        end += length ? length : badLength;
+    }
+    if (end == text.size())
+        return std::string(text);
+    return std::string(text.substr(0, end)) + "\u2026";
 }
 
 bool RaVudAcquisitionAlert::startAcquisitionReport()

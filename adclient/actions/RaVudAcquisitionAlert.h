@@ -45,6 +45,9 @@ protected:
     // stays as it is, and a translation without "%@" is used as it stands: a translation is outside
     // input and never used as a format of its own.
     static std::string localizedStringWithArgument(std::string_view formatKey, std::string_view argument);
+    // `text` when it has at most `maximumCharacters` characters (code points), else its first
+    // `maximumCharacters` characters and "…". Looks at no more of the text than that.
+    static std::string shortened(std::string_view text, std::size_t maximumCharacters);
 
     // Starts the acquisition report and holds the alert until acquisitionReportDidEnd() has run.
     // Returns false, and starts nothing, when the click reply gave no acquisition address.

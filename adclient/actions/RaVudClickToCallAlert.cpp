@@ -36,7 +36,8 @@ std::shared_ptr<RaVudClickToCallAlert> RaVudClickToCallAlert::initWithPhoneNumbe
         return nullptr;
     }
     return madeOwnDelegate(std::shared_ptr<RaVudClickToCallAlert>(new RaVudClickToCallAlert(
-        localizedStringWithArgument("Call %@?", number), *phoneNumberURL, std::move(acquisitionURL))));
+        localizedStringWithArgument("Call %@?", shortened(number, MaximumShownNumberLength)), *phoneNumberURL,
+        std::move(acquisitionURL))));
 }
 
 RaVudClickToCallAlert::RaVudClickToCallAlert(

@@ -12,7 +12,10 @@ class RaVudContact;
 // The confirmation of a click-to-contacts ad: "Add <organisation> to your Address Book?" with
 // Cancel and Add. Add saves the advertiser's card in the address book at once (the card fetches
 // its picture on its own) and then reports the acquisition, when the click reply gave an address
-// for it; the saving never waits for the report. Cancel does nothing more.
+// for it; the saving never waits for the report. Cancel does nothing more. The organisation in the
+// title is the contact's, normalised and bounded as RaVudContact bounds every value of a click reply
+// (at most RaVudContact::MaximumOrganizationLength characters); a name that is empty once
+// normalised (only control characters, say) counts as none.
 //
 // Owns its contact; a contact whose picture is still downloading outlives the alert on its own.
 // Lifetime and thread as RaVudAcquisitionAlert: the click handler makes it, shows it and keeps no

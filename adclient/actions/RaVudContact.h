@@ -15,9 +15,23 @@ class AddressBook;
 class RaVudURLDownload;
 
 // An advertiser's business card from a click reply, and its organisation record in the user's
-// address book. Adding it replaces every earlier organisation record of the same name, so repeated
-// clicks never leave duplicates; a card with a picture address is saved at once and saved again with
-// its picture once that has arrived.
+// address book. Adding it replaces every earlier organisation record of the same name that this
+// application wrote, so repeated clicks never leave duplicates; a card with a picture address is
+// saved at once and saved again with its picture once that has arrived.
+//
+// The address book is shared with the user and other programs, so the cards this application
+// writes carry ProductIdentifier as their PRODID, and only such cards ever match: the duplicate rule
+// (deleteContact), removeFromAddressBook and initWithAddressBookEntryForOrganization never see a
+// card of the user's or of another program, whatever organisation it names.
+//
+// Everything in a click reply comes from an ad server: the fields are normalised as cards hold text
+// (contacts::normalizedCardText: line breaks as LF, no other control characters, well-formed UTF-8)
+// and bounded by the limits below, far above any real business card, when the contact is made from
+// the reply, read back, saved and matched. Text beyond its limit is cut at a character boundary; a
+// telephone number, e-mail address, link or picture address beyond its limit is left out, since cut
+// it would name something else; labelled entries beyond MaximumLabeledEntries are left out. The
+// picture is stored only if it decodes, scaled down to fit MaximumPictureSize and written as PNG, so
+// a card stays far below what the address book reads back.
 //
 // Created by the click-to-contacts confirmation, which owns it. While its picture downloads, the
 // contact keeps itself alive (and the download), until the download's callback. It never keeps the
@@ -28,26 +42,47 @@ public:
     using LabeledStrings = std::map<std::string, std::string>;
     using LabeledAddresses = std::map<std::string, contacts::AddressComponents>;
 
+    // The PRODID of the cards this application writes, by which it knows them again.
+    static constexpr const char* ProductIdentifier = "-//Tambrel//RaVud//EN";
+
+    // Limits, in characters (code points).
+    static constexpr std::size_t MaximumOrganizationLength = 256;
+    static constexpr std::size_t MaximumNoteLength = 4096;
+    static constexpr std::size_t MaximumLabelLength = 64;
+    static constexpr std::size_t MaximumAddressComponentLength = 256;
+    static constexpr std::size_t MaximumPhoneNumberLength = 64;
+    static constexpr std::size_t MaximumEmailAddressLength = 254;
+    static constexpr std::size_t MaximumURLLength = 2048; // links and the picture's address
+    // Entries of each labelled field (numbers, e-mail addresses, postal addresses, links).
+    static constexpr std::size_t MaximumLabeledEntries = 32;
+    // The stored picture's largest width and height, in pixels.
+    static constexpr int MaximumPictureSize = 512;
+
     static std::shared_ptr<RaVudContact> create();
     // Fills the fields from the click reply's "contact" object: "organization", "phonenums",
-    // "emails", "addresses", "links", "note", "image". Only string values are taken (a value of
-    // another type counts as absent, as does a labelled entry that is not a string); the picture
-    // itself stays empty.
+    // "emails", "addresses", "links", "note", "image", normalised and bounded. Only string values are
+    // taken (a value of another type counts as absent, as does a labelled entry that is not a string),
+    // and of an address only the components a card stores ("Street", "City", "State", "ZIP",
+    // "Country", "CountryCode"); the picture itself stays empty.
     static std::shared_ptr<RaVudContact> initWithDictionary(const json::Dictionary& dictionary);
-    // The first organisation record of that name in the address book; no result when there is none.
+    // The first organisation record of that name that this application wrote, its values bounded as
+    // above; no result when there is none.
     static std::shared_ptr<RaVudContact> initWithAddressBookEntryForOrganization(
         const std::string& organization);
 
     // Saves the contact, then fetches its picture if it has a picture address.
     void addToAddressBook();
-    // Writes the contact as a new organisation record after removing every earlier one of its name.
+    // Writes the contact (normalised and bounded, its picture made storable or left out) as a new
+    // organisation record after removing every earlier one of its name that this application wrote.
     void saveToAddressBook();
     // Starts the picture download, unless there is no picture address or the picture is present.
     void downloadContactImageAndAddToAddressBook();
-    // Removes every organisation record of this contact's name; see deleteContact.
+    // Removes every organisation record of this contact's name that this application wrote; see
+    // deleteContact.
     bool removeFromAddressBook();
-    // Removes every organisation record named `organization` from the open address book and saves it
-    // when the last removal succeeded. Returns that last removal's result (false when none matched).
+    // Removes every organisation record named `organization` (both names normalised and bounded as
+    // above) that carries ProductIdentifier from the open address book, and saves it when the last
+    // removal succeeded. Returns that last removal's result (false when none matched).
     static bool deleteContact(const std::string& organization, contacts::AddressBook& addressBook);
 
     void contactImageDownloadDidSucceed(const std::shared_ptr<RaVudURLDownload>& download);
@@ -67,13 +102,15 @@ public:
     void setNote(std::optional<std::string> value) { m_note = std::move(value); }
     const std::optional<std::string>& imageLocation() const { return m_imageLocation; }
     void setImageLocation(std::optional<std::string> value) { m_imageLocation = std::move(value); }
-    // The picture's bytes (PNG, JPEG or GIF), as the address book stores them.
+    // The picture's bytes (PNG, JPEG or GIF); a downloaded picture is kept as the PNG that is stored.
     const std::optional<foundation::Data>& image() const { return m_image; }
     void setImage(std::optional<foundation::Data> value) { m_image = std::move(value); }
 
 private:
     RaVudContact() = default;
     void finishImageDownload();
+    // Every field normalised and bounded as the class comment says.
+    void applyLimits();
 
     std::optional<std::string> m_organization;
     std::optional<LabeledStrings> m_phoneNumbers;

@@ -5,10 +5,11 @@
 #include "platform/foundation/Paths.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,13 +17,83 @@
 namespace contacts {
 
 namespace {
-constexpr std::size_t MaximumCardSize = 16 * 1024 * 1024;
+
+// The longest file name made from a UID, before ".vcf" (our UIDs' unique part has 36 characters).
+constexpr std::size_t MaximumFileNameLength = 64;
 
 void setError(foundation::Error* error, long code, std::string message)
 {
     if (error)
         *error = {AddressBook::ErrorDomain, code, std::move(message)};
 }
+
+Record::FileIdentity identityOf(const struct stat& info)
+{
+    return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
+        static_cast<std::int64_t>(info.st_size), static_cast<std::int64_t>(info.st_mtim.tv_sec),
+        static_cast<std::int64_t>(info.st_mtim.tv_nsec)};
+}
+
+struct CardFile {
+    foundation::Data data;
+    Record::FileIdentity identity;
+};
+
+// The bytes of the entry `name` of the open folder `directory` when it is a regular file of at most
+// MaximumCardSize bytes. A symbolic link is never followed, and nothing else (a folder, a pipe, a
+// device) is opened for reading; the size is known before any memory is taken.
+std::optional<CardFile> readCard(int directory, const char* name)
+{
+    struct stat info;
+    if (fstatat(directory, name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)
+        || static_cast<std::uint64_t>(info.st_size) > AddressBook::MaximumCardSize)
+        return std::nullopt;
+    int fd = openat(directory, name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return std::nullopt;
+    // The entry may have been replaced since: what counts is what was opened.
+    CardFile card;
+    bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode)
+        && static_cast<std::uint64_t>(info.st_size) <= AddressBook::MaximumCardSize;
+    if (ok) {
+        card.identity = identityOf(info);
+        card.data.resize(static_cast<std::size_t>(info.st_size));
+    }
+    std::size_t done = 0;
+    while (ok && done < card.data.size()) {
+        ssize_t count = read(fd, card.data.data() + done, card.data.size() - done);
+        if (count < 0 && errno == EINTR)
+            continue;
+        ok = count >= 0;
+        if (count <= 0)
+            break;
+        done += static_cast<std::size_t>(count);
+    }
+    // A file that grows while it is read is being written: not a card to take now.
+    std::uint8_t more;
+    ok = ok && read(fd, &more, 1) == 0;
+    close(fd);
+    if (!ok)
+        return std::nullopt;
+    card.data.resize(done);
+    return card;
+}
+
+// Like rename(), but fails with EEXIST instead of replacing something already at `to`.
+int renameWithoutReplacing(const char* from, const char* to)
+{
+    if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return -1;
+    // A file system without the flag: as good as it allows.
+    if (foundation::files::exists(to)) {
+        errno = EEXIST;
+        return -1;
+    }
+    return rename(from, to);
+}
+
 } // namespace
 
 std::filesystem::path AddressBook::defaultDirectory()
@@ -36,25 +107,34 @@ std::unique_ptr<AddressBook> AddressBook::open(const std::filesystem::path& dire
 {
     if (!foundation::files::createDirectory(directory))
         return nullptr;
-    std::error_code error;
-    std::vector<std::filesystem::path> cards;
-    for (const auto& entry : std::filesystem::directory_iterator(directory, error)) {
-        if (entry.path().extension() == ".vcf" && entry.is_regular_file(error))
-            cards.push_back(entry.path());
-    }
-    if (error)
+    DIR* folder = opendir(directory.c_str());
+    if (!folder)
         return nullptr;
-    std::sort(cards.begin(), cards.end());
+    std::vector<std::string> names;
+    errno = 0;
+    while (const dirent* entry = readdir(folder)) {
+        std::string_view name = entry->d_name;
+        if (name.size() > 4 && name.ends_with(".vcf"))
+            names.emplace_back(name);
+    }
+    if (errno != 0) {
+        closedir(folder);
+        return nullptr;
+    }
+    std::sort(names.begin(), names.end());
 
+    // Each entry on its own: one that cannot be read is skipped and stops nothing.
     std::unique_ptr<AddressBook> book(new AddressBook(directory));
-    for (const auto& path : cards) {
-        auto data = foundation::files::read(path, MaximumCardSize);
-        auto record = data ? VCardFormat::parse(foundation::stringView(*data)) : nullptr;
+    for (const auto& name : names) {
+        auto card = readCard(dirfd(folder), name.c_str());
+        auto record = card ? VCardFormat::parse(foundation::stringView(card->data)) : nullptr;
         if (!record)
             continue;
-        record->m_file = path;
+        record->m_file = directory / name;
+        record->m_fileIdentity = card->identity;
         book->m_records.push_back(std::move(record));
     }
+    closedir(folder);
     return book;
 }
 
@@ -87,13 +167,19 @@ bool AddressBook::hasUnsavedChanges() const
 
 std::filesystem::path AddressBook::fileNameFor(const Record& record) const
 {
-    // The UID's unique part, reduced to characters that are safe in a file name.
+    // The UID's unique part, reduced to ASCII letters, digits, '-' and '_' (whatever the locale
+    // says), so that the name can never leave the folder, and bounded in length.
     std::string name = record.uid();
     if (name.rfind("urn:uuid:", 0) == 0)
         name = name.substr(9);
     name.erase(std::remove_if(name.begin(), name.end(),
-                   [](unsigned char c) { return !(std::isalnum(c) || c == '-' || c == '_'); }),
+                   [](char c) {
+                       return !((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+                           || c == '-' || c == '_');
+                   }),
         name.end());
+    if (name.size() > MaximumFileNameLength)
+        name.resize(MaximumFileNameLength);
     if (name.empty())
         name = "record";
     std::filesystem::path path = m_directory / (name + ".vcf");
@@ -102,14 +188,40 @@ std::filesystem::path AddressBook::fileNameFor(const Record& record) const
     return path;
 }
 
+std::optional<std::string> AddressBook::whyNotOwnFile(const Record& record)
+{
+    struct stat info;
+    if (lstat(record.m_file.c_str(), &info) != 0) {
+        if (errno == ENOENT)
+            return std::nullopt; // gone: nothing there to lose
+        return "Could not look at " + record.m_file.string() + ": " + std::strerror(errno);
+    }
+    if (S_ISREG(info.st_mode) && record.m_fileIdentity == identityOf(info))
+        return std::nullopt;
+    return record.m_file.string() + " was changed by another program since it was read";
+}
+
 bool AddressBook::save(foundation::Error* error)
 {
+    // No file is replaced or deleted unless it is still the one this address book read or wrote.
+    std::vector<std::shared_ptr<Record>> replaced = m_removed;
+    for (const auto& record : m_records) {
+        if (record->m_modified && !record->m_file.empty())
+            replaced.push_back(record);
+    }
+    for (const auto& record : replaced) {
+        if (auto why = whyNotOwnFile(*record)) {
+            setError(error, -4, std::move(*why));
+            return false;
+        }
+    }
+
     // First every new or changed card goes to a temporary file; only when all are written do they
     // replace their targets and do the removed cards go.
     struct PendingWrite {
         std::shared_ptr<Record> record;
-        std::filesystem::path target;
         std::string temporary;
+        Record::FileIdentity identity;
     };
     std::vector<PendingWrite> writes;
     auto discard = [&writes] {
@@ -119,12 +231,18 @@ bool AddressBook::save(foundation::Error* error)
     for (const auto& record : m_records) {
         if (!record->m_modified)
             continue;
-        std::filesystem::path target = record->m_file.empty() ? fileNameFor(*record) : record->m_file;
+        std::string text = VCardFormat::serialize(*record);
+        // What is written must be a card that the next open() reads back.
+        if (text.size() > MaximumCardSize || !VCardFormat::parse(text)) {
+            discard();
+            setError(error, -5, "A card too large to be read back was not written");
+            return false;
+        }
         std::string temporary = (m_directory / ".tambrel-XXXXXX").string();
         int fd = mkostemp(temporary.data(), O_CLOEXEC);
-        std::string text = VCardFormat::serialize(*record);
+        struct stat info;
         bool ok = fd >= 0 && write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size())
-            && fchmod(fd, 0644) == 0 && fsync(fd) == 0;
+            && fchmod(fd, 0644) == 0 && fsync(fd) == 0 && fstat(fd, &info) == 0;
         int savedErrno = errno;
         if (fd >= 0)
             ok = close(fd) == 0 && ok;
@@ -136,17 +254,30 @@ bool AddressBook::save(foundation::Error* error)
                 "Could not write a card in " + m_directory.string() + ": " + std::strerror(savedErrno));
             return false;
         }
-        writes.push_back({record, target, temporary});
+        writes.push_back({record, temporary, identityOf(info)});
     }
     for (const auto& write : writes) {
-        if (rename(write.temporary.c_str(), write.target.c_str()) != 0) {
+        // A changed record replaces its own file; a new one takes a free name and never replaces
+        // a file that appeared there in the meantime.
+        std::filesystem::path target = write.record->m_file;
+        int result;
+        if (!target.empty()) {
+            result = rename(write.temporary.c_str(), target.c_str());
+        } else {
+            int attempts = 0;
+            do {
+                target = fileNameFor(*write.record);
+                result = renameWithoutReplacing(write.temporary.c_str(), target.c_str());
+            } while (result != 0 && errno == EEXIST && ++attempts < 100);
+        }
+        if (result != 0) {
             int savedErrno = errno;
             discard();
-            setError(
-                error, -2, "Could not store " + write.target.string() + ": " + std::strerror(savedErrno));
+            setError(error, -2, "Could not store " + target.string() + ": " + std::strerror(savedErrno));
             return false;
         }
-        write.record->m_file = write.target;
+        write.record->m_file = target;
+        write.record->m_fileIdentity = write.identity;
         write.record->m_modified = false;
     }
     bool removedAll = true;
@@ -160,6 +291,7 @@ bool AddressBook::save(foundation::Error* error)
             continue;
         }
         (*it)->m_file.clear();
+        (*it)->m_fileIdentity.reset();
         (*it)->m_modified = true;
         it = m_removed.erase(it);
     }

@@ -59,4 +59,10 @@ void Record::setImageData(foundation::Data data)
     m_modified = true;
 }
 
+void Record::setProductIdentifier(std::string identifier)
+{
+    m_productIdentifier = std::move(identifier);
+    m_modified = true;
+}
+
 } // namespace contacts

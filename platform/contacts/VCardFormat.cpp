@@ -1,5 +1,6 @@
 #include "platform/contacts/VCardFormat.h"
 
+#include "platform/contacts/CardText.h"
 #include "platform/foundation/Text.h"
 
 #include <glib.h>
@@ -7,7 +8,6 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <cstdlib>
 #include <set>
 
 namespace contacts {
@@ -15,6 +15,9 @@ namespace contacts {
 namespace {
 
 constexpr std::size_t FoldWidth = 75;
+// No real card comes near this many content lines (one per value, a folded picture counts once);
+// beyond it a card is refused rather than costing a hundred bytes of bookkeeping a line.
+constexpr std::size_t MaximumContentLines = 10000;
 
 // The address components in their ADR order (post office box and extended address are not kept).
 constexpr std::array<const char*, 5> AddressKeys = {"Street", "City", "State", "ZIP", "Country"};
@@ -64,6 +67,7 @@ struct ContentLine {
     }
 };
 
+// The content lines of `text`; none when there are more than MaximumContentLines.
 std::vector<std::string> unfold(std::string_view text)
 {
     std::vector<std::string> lines;
@@ -77,10 +81,27 @@ std::vector<std::string> unfold(std::string_view text)
             line.remove_suffix(1);
         if (!line.empty() && (line.front() == ' ' || line.front() == '\t') && !lines.empty())
             lines.back().append(line.substr(1));
+        else if (!line.empty() && lines.size() == MaximumContentLines)
+            return {};
         else if (!line.empty())
             lines.emplace_back(line);
     }
     return lines;
+}
+
+// True when `text` holds a control character other than a tab, a line feed, or a carriage return
+// that ends a line: a binary file, or one no card writer made.
+bool holdsControlCharacters(std::string_view text)
+{
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 && c != 0x7F)
+            continue;
+        if (c == '\t' || c == '\n' || (c == '\r' && (i + 1 == text.size() || text[i + 1] == '\n')))
+            continue;
+        return true;
+    }
+    return false;
 }
 
 std::optional<ContentLine> parseLine(const std::string& raw)
@@ -165,8 +186,11 @@ std::vector<std::string> components(std::string_view value)
     return parts;
 }
 
-std::string escape(std::string_view value)
+// The value normalised (normalizedCardText()) and escaped.
+std::string escape(std::string_view text)
 {
+    std::string normalized = normalizedCardText(text);
+    std::string_view value = normalized;
     std::string out;
     out.reserve(value.size());
     for (std::size_t i = 0; i < value.size(); ++i) {
@@ -180,11 +204,6 @@ std::string escape(std::string_view value)
             break;
         case ';':
             out += "\\;";
-            break;
-        case '\r':
-            if (i + 1 < value.size() && value[i + 1] == '\n')
-                ++i;
-            out += "\\n";
             break;
         case '\n':
             out += "\\n";
@@ -267,6 +286,8 @@ void appendFolded(std::string& out, std::string_view line)
         std::size_t cut = width;
         while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80)
             --cut; // never split a UTF-8 sequence
+        if (cut == 0)
+            cut = width; // not UTF-8 there: the reader refuses the card either way
         out.append(line.substr(0, cut));
         out += "\r\n ";
         line.remove_prefix(cut);
@@ -280,7 +301,7 @@ void appendFolded(std::string& out, std::string_view line)
 
 std::shared_ptr<Record> VCardFormat::parse(std::string_view text)
 {
-    if (!foundation::isValidUtf8(text))
+    if (!foundation::isValidUtf8(text) || holdsControlCharacters(text))
         return nullptr;
     std::vector<ContentLine> lines;
     for (const auto& raw : unfold(text)) {
@@ -321,6 +342,8 @@ std::shared_ptr<Record> VCardFormat::parse(std::string_view text)
             record->m_version = line.value;
         } else if (name == "UID") {
             record->m_uid = line.value;
+        } else if (name == "PRODID") {
+            record->m_productIdentifier = unescape(line.value);
         } else if (name == "KIND" || name == "X-ADDRESSBOOKSERVER-KIND") {
             std::string kind = lower(line.value);
             if (kind == "org" || kind == "organization")
@@ -369,8 +392,8 @@ std::shared_ptr<Record> VCardFormat::parse(std::string_view text)
             if (!record->m_addresses)
                 record->m_addresses.emplace();
             record->m_addresses->push_back({labelOf(line, groupLabels), std::move(address)});
-        } else if (name == "PHOTO" && photoData(line)) {
-            record->m_imageData = photoData(line);
+        } else if (auto photo = name == "PHOTO" ? photoData(line) : std::nullopt) {
+            record->m_imageData = std::move(photo);
         } else if (name == "FN"
             || ((name == "X-ABLABEL" || name == "X-ABADR") && modelledGroups.count(line.group))) {
             // FN is derived from the names when written; labels and country codes belong to their values.
@@ -387,6 +410,8 @@ std::string VCardFormat::serialize(const Record& record)
     auto add = [&out](std::string_view line) { appendFolded(out, line); };
     add("BEGIN:VCARD");
     add("VERSION:4.0");
+    if (record.m_productIdentifier)
+        add("PRODID:" + escape(*record.m_productIdentifier));
     if (!record.m_uid.empty())
         add("UID:" + record.m_uid);
     if (record.m_type == RecordType::Group)
@@ -412,19 +437,22 @@ std::string VCardFormat::serialize(const Record& record)
     if (organization)
         add("ORG:" + escape(*organization));
 
-    // Number our groups after any "itemN." group that kept lines of other programs use.
-    int group = 0;
+    // Our groups are "itemN." groups that no kept line of another program uses.
+    std::set<std::string> keptGroups;
     for (const auto& line : record.m_otherLines) {
-        if (line.size() > 4 && lower(line.substr(0, 4)) == "item")
-            group = std::max(group, std::atoi(line.c_str() + 4));
+        if (auto kept = parseLine(line); kept && !kept->group.empty())
+            keptGroups.insert(kept->group);
     }
+    std::size_t group = 0;
     auto addLabeled = [&](const std::optional<std::string>& label, const std::string& property,
                           const std::optional<std::string>& countryCode = std::nullopt) {
         if (!label && !countryCode) {
             add(property);
             return;
         }
-        std::string prefix = "item" + std::to_string(++group) + ".";
+        while (keptGroups.count("item" + std::to_string(++group)))
+            continue;
+        std::string prefix = "item" + std::to_string(group) + ".";
         add(prefix + property);
         if (label)
             add(prefix + "X-ABLabel:" + escape(*label));

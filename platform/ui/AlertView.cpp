@@ -24,6 +24,9 @@ constexpr double ButtonsGap = 16;
 constexpr double ButtonSpacing = 7;
 constexpr double BottomInset = 15;
 constexpr double CornerRadius = 10;
+// The most of a title or message that is laid out at all: more than its lines can show at any width
+// of its characters, so a text of megabytes costs no more than one of a few lines.
+constexpr std::size_t MaximumLaidOutCharacters = 1024;
 
 graphics::Font titleFont()
 {
@@ -33,6 +36,46 @@ graphics::Font titleFont()
 graphics::Font messageFont()
 {
     return drawing::font("Helvetica", 16);
+}
+
+// `text` as it is shown in `maximumHeight` at `width`: whole when it fits, else the longest beginning
+// (of at most MaximumLaidOutCharacters characters) that fits with "…" after it; empty when not even
+// that fits.
+std::string fittedText(std::string_view text, const graphics::Font& font, double width, double maximumHeight)
+{
+    auto fits = [&](std::string_view candidate) {
+        return font.measure(candidate, {width, 1e9}).height <= maximumHeight + 1e-3;
+    };
+    // Where each of the first characters begins, and where the last of them ends.
+    std::vector<std::size_t> boundaries;
+    std::size_t end = 0;
+    while (end < text.size() && boundaries.size() < MaximumLaidOutCharacters) {
+        boundaries.push_back(end);
+        do
+            ++end;
+        while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80);
+    }
+    if (end == text.size() && fits(text))
+        return std::string(text);
+    boundaries.push_back(end);
+    // The longest beginning that fits with the ellipsis (a longer one never takes fewer lines).
+    auto shortenedTo = [&](std::size_t characters) {
+        std::string_view head = text.substr(0, boundaries[characters]);
+        while (!head.empty() && (head.back() == ' ' || head.back() == '\n' || head.back() == '\t'))
+            head.remove_suffix(1);
+        return std::string(head) + "\u2026";
+    };
+    std::size_t low = 0, high = boundaries.size() - 1;
+    if (!fits(shortenedTo(0)))
+        return std::string();
+    while (low < high) {
+        std::size_t middle = (low + high + 1) / 2;
+        if (fits(shortenedTo(middle)))
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    return shortenedTo(low);
 }
 
 std::vector<std::string> buttonList(std::optional<std::string> cancel, std::vector<std::string> others)
@@ -80,25 +123,42 @@ void AlertView::notifyDelegate(int buttonIndex)
 void AlertView::layoutInScreen(graphics::Size screen)
 {
     const double inner = Width - 2 * SideInset;
+    auto& frames = buttonFrames();
+    int count = numberOfButtons();
+
+    // The texts take what the buttons leave of the screen, and at most their own number of lines.
+    double buttons
+        = count == 2 ? ButtonHeight : count * ButtonHeight + std::max(count - 1, 0) * ButtonSpacing;
+    double room = screen.height - TopInset - BottomInset - buttons;
+    if (!title().empty() || !m_message.empty())
+        room -= ButtonsGap;
+    if (!title().empty() && !m_message.empty())
+        room -= TextGap;
+    room = std::max(room, 0.0);
+
     double y = TopInset;
     m_titleFrame = m_messageFrame = {};
+    m_shownTitle = m_shownMessage = {};
     if (!title().empty()) {
-        double height = titleFont().measure(title(), {inner, screen.height}).height;
+        double lines = std::min(MaximumTitleLines * titleFont().lineHeight(), room);
+        m_shownTitle = fittedText(title(), titleFont(), inner, lines);
+        double height = titleFont().measure(m_shownTitle, {inner, lines}).height;
         m_titleFrame = {SideInset, y, inner, height};
         y += height;
+        room -= height;
     }
     if (!m_message.empty()) {
         if (!title().empty())
             y += TextGap;
-        double height = messageFont().measure(m_message, {inner, screen.height}).height;
+        double lines = std::min(MaximumMessageLines * messageFont().lineHeight(), room);
+        m_shownMessage = fittedText(m_message, messageFont(), inner, lines);
+        double height = messageFont().measure(m_shownMessage, {inner, lines}).height;
         m_messageFrame = {SideInset, y, inner, height};
         y += height;
     }
     if (!title().empty() || !m_message.empty())
         y += ButtonsGap;
 
-    auto& frames = buttonFrames();
-    int count = numberOfButtons();
     if (count == 2) {
         double width = (inner - ButtonSpacing) / 2;
         frames[0] = {SideInset, y, width, ButtonHeight};
@@ -178,9 +238,10 @@ void AlertView::draw(graphics::GraphicsContext& context, const Rect&)
 
     const Color shadow = Color::white(0, 0.6);
     if (!m_titleFrame.isEmpty())
-        drawShadowedText(context, title(), m_titleFrame, titleFont(), Color::white(), shadow, {0, -1});
+        drawShadowedText(context, m_shownTitle, m_titleFrame, titleFont(), Color::white(), shadow, {0, -1});
     if (!m_messageFrame.isEmpty())
-        drawShadowedText(context, m_message, m_messageFrame, messageFont(), Color::white(), shadow, {0, -1});
+        drawShadowedText(
+            context, m_shownMessage, m_messageFrame, messageFont(), Color::white(), shadow, {0, -1});
 
     for (int index = 0; index < numberOfButtons(); ++index) {
         Rect frame = buttonFrameAtIndex(index);

@@ -29,6 +29,12 @@ public:
 // other number one above the other with cancel at the bottom. It pops up when shown and fades away
 // when answered (see PopupView).
 //
+// Title and message may come from anywhere (an ad server's text, say), so what is laid out is
+// bounded: at most MaximumTitleLines lines of the title and MaximumMessageLines of the message, and
+// no more than the screen leaves beside the buttons, a longer text shortened with "…". The buttons
+// are therefore always on the screen, and a text of any length is cut before it is laid out.
+// title() and message() stay as given.
+//
 // The delegate is held weakly; an alert may be its own delegate (a subclass that also implements
 // AlertViewDelegate, set with setDelegate once made). While shown, the alert is held by the list of
 // shown popups and the screen; a subclass that has more to do after the answer keeps itself alive.
@@ -39,6 +45,8 @@ public:
     static constexpr double ButtonHeight = 43;
     static constexpr double PopDuration = 0.4;
     static constexpr double FadeOutDuration = 0.2;
+    static constexpr int MaximumTitleLines = 4;
+    static constexpr int MaximumMessageLines = 6;
 
     AlertView(std::string title, std::string message, std::weak_ptr<AlertViewDelegate> delegate,
         std::optional<std::string> cancelButtonTitle, std::vector<std::string> otherButtonTitles);
@@ -64,6 +72,9 @@ protected:
 private:
     std::string m_message;
     std::weak_ptr<AlertViewDelegate> m_delegate;
+    // What the last layout shows of the title and the message, and where.
+    std::string m_shownTitle;
+    std::string m_shownMessage;
     graphics::Rect m_titleFrame;
     graphics::Rect m_messageFrame;
 };

@@ -65,6 +65,19 @@ TEST_F(RaVudClickToCallAlertTest, TheTitleShowsTheNumberWithoutTelAndSlashes)
     }
 }
 
+// A number no telephone has is an ad server's doing: the title shows its beginning, the URL handed
+// on stays the one given.
+TEST_F(RaVudClickToCallAlertTest, AHugeNumberIsShortenedInTheTitle)
+{
+    auto url = URL::fromString("tel:" + std::string(100000, '5'));
+    ASSERT_TRUE(url);
+    auto alert = RaVudClickToCallAlert::initWithPhoneNumber(url, std::nullopt);
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->title(),
+        "Call " + std::string(RaVudClickToCallAlert::MaximumShownNumberLength, '5') + "\u2026?");
+    EXPECT_EQ(alert->phoneNumberURL(), *url);
+}
+
 TEST_F(RaVudClickToCallAlertTest, NoNumberMeansNoAlert)
 {
     struct Case {
@@ -106,15 +119,16 @@ TEST_F(RaVudClickToCallAlertTest, CallWithoutAnAcquisitionAddressDialsAtOnce)
 
 TEST_F(RaVudClickToCallAlertTest, CallDialsOnlyOnceTheAcquisitionReportHasEnded)
 {
+    const std::string Dialled = "application: handing tel:+1-555-555-0123 to the desktop";
     struct Case {
         const char* name;
         TestHttpServer::Reply reply;
         bool timesOut;
         std::vector<std::string> log;
     } cases[] = {
-        {"reported", TestHttpServer::Reply::ok("thanks"), false, {}},
-        {"not found", TestHttpServer::Reply::withStatus(404), false, {FailedReport}},
-        {"never answered", TestHttpServer::Reply::never(), true, {FailedReport}},
+        {"reported", TestHttpServer::Reply::ok("thanks"), false, {Dialled}},
+        {"not found", TestHttpServer::Reply::withStatus(404), false, {FailedReport, Dialled}},
+        {"never answered", TestHttpServer::Reply::never(), true, {FailedReport, Dialled}},
     };
     int index = 0;
     for (auto& test : cases) {
@@ -148,7 +162,8 @@ TEST_F(RaVudClickToCallAlertTest, AnAcquisitionAddressThatIsNoURLIsLoggedAndTheC
     LogCapture log;
     auto alert = showAlert("tel:123", "not a url");
     press(alert, 1);
-    EXPECT_EQ(log.lines(), std::vector<std::string> {FailedReport});
+    EXPECT_EQ(log.lines(),
+        (std::vector<std::string> {FailedReport, "application: handing tel:123 to the desktop"}));
     EXPECT_EQ(openedURLs(), std::vector<URL> {*URL::fromString("tel:123")});
     EXPECT_TRUE(alert.expired());
 }

@@ -73,6 +73,15 @@ TEST_F(RaVudClickToContactsAlertTest, TheTitleNamesTheOrganization)
         alert->contact()->phoneNumbers(), (RaVudContact::LabeledStrings {{"work", "+44 23 9200 0000"}}));
 }
 
+TEST_F(RaVudClickToContactsAlertTest, TheTitleNamesTheOrganizationWithinItsLimit)
+{
+    auto card = dictionary(R"({"organization": ")" + std::string(5000, 'H') + R"("})");
+    auto alert = RaVudClickToContactsAlert::initWithContact(&card, std::nullopt);
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->title(),
+        "Add " + std::string(RaVudContact::MaximumOrganizationLength, 'H') + " to your Address Book?");
+}
+
 TEST_F(RaVudClickToContactsAlertTest, NoContactOrNoNameMeansNoAlert)
 {
     struct Case {
@@ -84,6 +93,8 @@ TEST_F(RaVudClickToContactsAlertTest, NoContactOrNoNameMeansNoAlert)
             "No organization name in the contact information in click response."},
         {R"({"organization": ""})", "No organization name in the contact information in click response."},
         {R"({"organization": 12})", "No organization name in the contact information in click response."},
+        {R"({"organization": "\u0000\u0007"})",
+            "No organization name in the contact information in click response."},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.contact.value_or("none"));

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 using namespace contacts;
+using namespace std::string_literals;
 
 namespace {
 
@@ -38,6 +39,7 @@ std::shared_ptr<Record> bakery()
         "p\xC3\xA2tisserie and \xE2\x80\x9Csourdough\xE2\x80\x9D \xE2\x80\x94 long enough to be folded twice "
         "over.");
     record->setImageData(foundation::Data {0x89, 'P', 'N', 'G', 1, 2, 3});
+    record->setProductIdentifier("-//Harbour Software//Cards 2.1//EN");
     return record;
 }
 
@@ -48,6 +50,7 @@ TEST(VCardFormat, WritesFoldedEscapedVCard4WithLabelGroups)
     ASSERT_GE(lines.size(), 4u);
     EXPECT_EQ(lines[0], "BEGIN:VCARD");
     EXPECT_EQ(lines[1], "VERSION:4.0");
+    EXPECT_EQ(lines[2], "PRODID:-//Harbour Software//Cards 2.1//EN");
     EXPECT_EQ(lines.back(), "END:VCARD");
     for (const auto& line : lines) {
         EXPECT_LE(line.size(), 75u) << line;
@@ -77,6 +80,64 @@ TEST(VCardFormat, ReadsBackWhatItWrites)
         EXPECT_EQ(read->copyValue(property), original->copyValue(property));
     EXPECT_EQ(read->copyAddresses(), original->copyAddresses());
     EXPECT_EQ(read->imageData(), original->imageData());
+    EXPECT_EQ(read->productIdentifier(), original->productIdentifier());
+}
+
+// Text values reach the card normalised: one kind of line break, no other control characters, no
+// ill-formed UTF-8; what is read back is that normalised text.
+TEST(VCardFormat, WritesNoControlCharactersAndOnlyWellFormedText)
+{
+    struct Case {
+        std::string given;
+        std::string readBack;
+    } cases[] = {
+        {"Harbor\rDental", "Harbor\nDental"}, {"Harbor\r\nDental\r", "Harbor\nDental\n"},
+        {"Harbor\0Den\x01tal\x1B[2J\x7F"s, "HarborDental[2J"},
+        {"Harbor\xC2\x85"
+         "Dental\xC2\x9B",
+            "HarborDental"}, // C1 controls
+        {"Harbor\tDental", "Harbor\tDental"},
+        {"Caf\xE9 \xF0\x9F\x98", "Caf\xEF\xBF\xBD \xEF\xBF\xBD"}, // ill-formed: U+FFFD each
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(testing::PrintToString(test.given));
+        auto record = Record::createPerson();
+        record->setKind(Kind::Organization);
+        record->setValue(StringProperty::Organization, test.given);
+        record->setValue(StringProperty::Note, test.given);
+        record->setValue(MultiStringProperty::Phone, {{test.given, "555-0100"}});
+        std::string text = VCardFormat::serialize(*record);
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            auto c = static_cast<unsigned char>(text[i]);
+            bool lineEnd = (c == '\r' && text[i + 1] == '\n') || (c == '\n' && text[i - 1] == '\r');
+            EXPECT_TRUE(c >= 0x20 || c == '\t' || lineEnd) << "control character " << int(c) << " at " << i;
+        }
+        auto read = VCardFormat::parse(text);
+        ASSERT_TRUE(read) << text;
+        EXPECT_EQ(read->copyValue(StringProperty::Organization), test.readBack);
+        EXPECT_EQ(read->copyValue(StringProperty::Note), test.readBack);
+        EXPECT_EQ(
+            read->copyValue(MultiStringProperty::Phone), (StringMultiValue {{test.readBack, "555-0100"}}));
+    }
+}
+
+// Groups that other programs' kept lines use, whatever their number, are never taken for ours.
+TEST(VCardFormat, NumbersItsGroupsAroundKeptOnes)
+{
+    auto record
+        = VCardFormat::parse("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Harbour Bakery\r\n"
+                             "item1.X-ABRELATEDNAMES:Anne\r\nitem1.X-ABLabel:manager\r\n"
+                             "item2147483647.X-ABDATE:2009-04-02\r\nitem2147483647.X-ABLabel:opened\r\n"
+                             "END:VCARD\r\n");
+    ASSERT_TRUE(record);
+    record->setValue(MultiStringProperty::Phone, {{"work", "555-0100"}, {"fax", "555-0101"}});
+    std::string text = VCardFormat::serialize(*record);
+    EXPECT_NE(text.find("\r\nitem2.TEL:555-0100\r\nitem2.X-ABLabel:work\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\r\nitem3.TEL:555-0101\r\nitem3.X-ABLabel:fax\r\n"), std::string::npos) << text;
+    auto read = VCardFormat::parse(text);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->copyValue(MultiStringProperty::Phone),
+        (StringMultiValue {{"work", "555-0100"}, {"fax", "555-0101"}}));
 }
 
 TEST(VCardFormat, ReadsVersion3CardsOfOtherPrograms)
@@ -106,6 +167,7 @@ TEST(VCardFormat, ReadsVersion3CardsOfOtherPrograms)
     EXPECT_EQ(record->copyValue(MultiStringProperty::Email),
         (StringMultiValue {{"home", "anne@example.org"}, {"_$!<Work>!$_", "anne@work.example"}}));
     EXPECT_EQ(record->imageData(), (foundation::Data {0xFF, 0xD8, 0xFF, 0xE0}));
+    EXPECT_EQ(record->productIdentifier(), "-//Some Program//EN");
     // What is not modelled is written back as it was.
     EXPECT_NE(
         VCardFormat::serialize(*record).find("\r\nX-SOCIALPROFILE;type=twitter:http://example.org/anne\r\n"),
@@ -119,17 +181,30 @@ TEST(VCardFormat, ReadsVersion3CardsOfOtherPrograms)
 
 TEST(VCardFormat, RefusesWhatIsNotExactlyOneCard)
 {
-    for (const char* text : {
-             "",
-             "BEGIN:VCARD\r\nVERSION:4.0\r\n",
-             "BEGIN:VCARD\r\nFN:a\r\nEND:VCARD\r\nBEGIN:VCARD\r\nFN:b\r\nEND:VCARD\r\n",
-             "BEGIN:VCARD\r\nno colon here\r\nEND:VCARD\r\n",
-             "BEGIN:VCARD\r\nFN:\xFF\r\nEND:VCARD\r\n",
-             "hello",
+    // A card of `count` content lines, one of them with a tab.
+    auto cardOfLines = [](int count) {
+        std::string text = "BEGIN:VCARD\r\nNOTE:a\tb\r\n";
+        for (int i = 3; i < count; ++i)
+            text += "X-A:b\r\n";
+        return text + "END:VCARD\r\n";
+    };
+    for (const std::string& text : {
+             std::string(),
+             std::string("BEGIN:VCARD\r\nVERSION:4.0\r\n"),
+             std::string("BEGIN:VCARD\r\nFN:a\r\nEND:VCARD\r\nBEGIN:VCARD\r\nFN:b\r\nEND:VCARD\r\n"),
+             std::string("BEGIN:VCARD\r\nno colon here\r\nEND:VCARD\r\n"),
+             std::string("BEGIN:VCARD\r\nFN:\xFF\r\nEND:VCARD\r\n"),
+             std::string("hello"),
+             // Control characters: a binary file, or one that no card writer made.
+             "BEGIN:VCARD\r\nFN:a\0b\r\nEND:VCARD\r\n"s,
+             std::string("BEGIN:VCARD\r\nFN:a\x1B[2Jb\r\nEND:VCARD\r\n"),
+             std::string("BEGIN:VCARD\r\nFN:a\rORG:b\r\nEND:VCARD\r\n"),
+             cardOfLines(10001),
          }) {
-        SCOPED_TRACE(text);
+        SCOPED_TRACE(testing::PrintToString(text.substr(0, 80)));
         EXPECT_FALSE(VCardFormat::parse(text));
     }
+    EXPECT_TRUE(VCardFormat::parse(cardOfLines(10000)));
 }
 
 } // namespace

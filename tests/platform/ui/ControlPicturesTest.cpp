@@ -161,6 +161,82 @@ TEST_F(ControlPictures, AlertsAndSheets)
     savePicture(*Compositor::renderScreen(*window, 2), "sheet-portrait");
 }
 
+// However long an alert's texts (an ad server chooses some of them), what is laid out of them is a
+// few lines, shortened, and the buttons stay on the screen the user sees, drawn there.
+TEST_F(ControlPictures, LongAlertTextsLeaveTheButtonsOnTheScreen)
+{
+    const std::string longTitle = "Add " + std::string(5000, 'H') + " to your Address Book?";
+    std::string longMessage;
+    while (longMessage.size() < 5000)
+        longMessage += "Couldn't connect to that page. ";
+    struct Case {
+        const char* name;
+        std::string title;
+        std::string message;
+    } cases[] = {
+        {"title", longTitle, ""},
+        {"message", "Whoops", longMessage},
+        {"both", longTitle, longMessage},
+    };
+    for (bool landscape : {false, true}) {
+        for (const auto& test : cases) {
+            std::string name = std::string("alert-long-") + test.name + (landscape ? "-landscape" : "");
+            SCOPED_TRACE(name);
+            auto window = std::make_shared<Window>(Rect {0, 0, 320, 480});
+            auto screen = std::make_shared<View>(Rect {0, 0, 320, 480});
+            screen->setBackgroundColor(graphics::Color {0.9, 0.85, 0.7, 1});
+            auto controller = std::make_shared<testing_support::LandscapeLeftController>();
+            if (landscape)
+                controller->setView(screen);
+            window->addSubview(screen);
+            window->makeKeyAndVisible();
+            auto alert = std::make_shared<AlertView>(test.title, test.message,
+                std::weak_ptr<AlertViewDelegate>(), "Cancel", std::vector<std::string> {"Add"});
+            alert->show();
+            settle();
+            auto shot = Compositor::renderScreen(*window, 2);
+            savePicture(*shot, name);
+
+            // A rectangle of the alert where the user sees it.
+            auto seen = [&](Rect rect) {
+                double minX = 1e9, minY = 1e9, maxX = -1e9, maxY = -1e9;
+                for (auto corner : {rect.origin, graphics::Point {rect.maxX(), rect.maxY()}}) {
+                    auto point = window->seenPointFromWindow(alert->convertPointTo(corner, nullptr));
+                    minX = std::min(minX, point.x);
+                    minY = std::min(minY, point.y);
+                    maxX = std::max(maxX, point.x);
+                    maxY = std::max(maxY, point.y);
+                }
+                return Rect {minX, minY, maxX - minX, maxY - minY};
+            };
+            const Rect visible {0, 0, landscape ? 480.0 : 320.0, landscape ? 320.0 : 480.0};
+            auto expectInside = [&](Rect rect, const char* what) {
+                EXPECT_GE(rect.minX(), visible.minX() - 1e-6) << what;
+                EXPECT_GE(rect.minY(), visible.minY() - 1e-6) << what;
+                EXPECT_LE(rect.maxX(), visible.maxX() + 1e-6) << what;
+                EXPECT_LE(rect.maxY(), visible.maxY() + 1e-6) << what;
+            };
+            expectInside(seen(alert->bounds()), "the alert");
+            for (int index = 0; index < alert->numberOfButtons(); ++index) {
+                Rect button = seen(alert->buttonFrameAtIndex(index));
+                expectInside(button, "a button");
+                // Its white title is drawn there.
+                int white = 0;
+                for (int y = std::max(int(2 * button.minY()), 0);
+                     y < std::min(int(2 * button.maxY()), shot->pixelHeight()); ++y) {
+                    for (int x = std::max(int(2 * button.minX()), 0);
+                         x < std::min(int(2 * button.maxX()), shot->pixelWidth()); ++x)
+                        white += (pixelAt(*shot, x, y) & 0xF0F0F0) == 0xF0F0F0;
+                }
+                EXPECT_GT(white, 20) << "button " << index;
+            }
+            alert->pressButtonAtIndex(0);
+            settle();
+            Application::shared().terminate();
+        }
+    }
+}
+
 TEST_F(ControlPictures, LandscapePopups)
 {
     auto window = std::make_shared<Window>(Rect {0, 0, 320, 480});

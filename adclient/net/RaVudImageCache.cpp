@@ -21,8 +21,7 @@ RaVudImageCache::RaVudImageCache()
 std::optional<std::filesystem::path> RaVudImageCache::pathForName(std::string_view name) const
 {
     // Names come from the ad server: only a plain file name inside the cache directory is an entry.
-    if (name.empty() || name == "." || name == ".."
-        || name.find_first_of(std::string_view("/\0", 2)) != std::string_view::npos)
+    if (!foundation::files::isPlainFileName(name))
         return std::nullopt;
     return m_directory / name;
 }

@@ -13,15 +13,6 @@ namespace {
 // few texts.
 constexpr std::size_t MaximumStringsFileSize = 4 * 1024 * 1024;
 
-// Whether `language` can name a strings file of its own inside the cache: a plain file name, not a
-// path ("." and ".." included), no longer than a file name may be.
-bool isPlainName(std::string_view language)
-{
-    constexpr std::size_t MaximumLength = 200;
-    return !language.empty() && language.size() <= MaximumLength && language != "." && language != ".."
-        && language.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos;
-}
-
 } // namespace
 
 RaVudLocalizer& RaVudLocalizer::sharedLocalizer()
@@ -38,7 +29,7 @@ RaVudLocalizer::RaVudLocalizer()
     auto languages = foundation::UserDefaults::standard().stringArrayForKey("AppleLanguages");
     // A language that is no plain name (from the environment or a hand-edited defaults file) is no
     // language at all: its strings file would lie outside the cache.
-    bool usable = languages && !languages->empty() && isPlainName(languages->front());
+    bool usable = languages && !languages->empty() && foundation::files::isPlainFileName(languages->front());
     m_preferredLanguage = usable ? languages->front() : "en";
 }
 

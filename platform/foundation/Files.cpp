@@ -14,6 +14,12 @@ bool createDirectory(const std::filesystem::path& path)
     return std::filesystem::is_directory(path, error);
 }
 
+bool isPlainFileName(std::string_view name)
+{
+    return !name.empty() && name != "." && name != ".."
+        && name.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos;
+}
+
 bool exists(const std::filesystem::path& path)
 {
     struct stat info;
@@ -26,7 +32,8 @@ std::optional<Data> read(const std::filesystem::path& path, std::size_t maxBytes
     if (fd < 0)
         return std::nullopt;
     struct stat info;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || static_cast<std::size_t>(info.st_size) > maxBytes) {
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)
+        || static_cast<std::size_t>(info.st_size) > maxBytes) {
         close(fd);
         return std::nullopt;
     }
@@ -81,7 +88,7 @@ std::optional<Date> modificationTime(const std::filesystem::path& path)
     struct stat info;
     if (lstat(path.c_str(), &info) != 0)
         return std::nullopt;
-    return Date { static_cast<double>(info.st_mtim.tv_sec) + static_cast<double>(info.st_mtim.tv_nsec) / 1e9 };
+    return Date {static_cast<double>(info.st_mtim.tv_sec) + static_cast<double>(info.st_mtim.tv_nsec) / 1e9};
 }
 
 } // namespace foundation::files

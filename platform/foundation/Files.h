@@ -7,12 +7,17 @@
 #include <filesystem>
 #include <optional>
 #include <span>
+#include <string_view>
 
 // Whole-file operations on local paths. None throws; failures are results.
 namespace foundation::files {
 
 // Creates the directory and any missing parents. True when it exists afterwards.
 bool createDirectory(const std::filesystem::path& path);
+
+// Whether `name` (from outside: a server's picture name, a language code) names an entry directly
+// inside a folder: not empty, not "." or "..", without "/" or NUL.
+bool isPlainFileName(std::string_view name);
 
 // True when something (a file, a directory, a symbolic link) is at `path`.
 bool exists(const std::filesystem::path& path);

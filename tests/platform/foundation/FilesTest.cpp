@@ -53,6 +53,15 @@ TEST_F(FilesTest, CreateDirectoryMakesParentsAndAcceptsAnExistingOne)
     EXPECT_FALSE(files::createDirectory(dir / "plain"));
 }
 
+TEST_F(FilesTest, APlainFileNameNamesAnEntryInsideAFolder)
+{
+    using namespace std::string_view_literals;
+    for (std::string_view name : {"back"sv, "fr.strings"sv, "..x"sv, "x.."sv, " "sv})
+        EXPECT_TRUE(foundation::files::isPlainFileName(name)) << name;
+    for (std::string_view name : {""sv, "."sv, ".."sv, "../x"sv, "a/b"sv, "/etc/passwd"sv, "a\0b"sv})
+        EXPECT_FALSE(foundation::files::isPlainFileName(name)) << name;
+}
+
 TEST_F(FilesTest, ModificationTimeDoesNotFollowAFinalSymbolicLink)
 {
     auto target = dir / "target";

@@ -114,9 +114,13 @@ std::optional<ImageHeader> readJPEG(Reader reader)
         auto length = reader.bigEndian(2);
         if (!length || *length < 2)
             return std::nullopt;
-        // Start of frame: every SOFn but DHT (C4), JPG (C8) and DAC (CC).
+        // Start of frame: every SOFn but DHT (C4), JPG (C8) and DAC (CC). Only the Huffman-coded
+        // baseline, extended and progressive frames (C0 to C2), which web browsers show, are read: the
+        // decoder spins without end on some arithmetic-coded pictures of a few bytes.
         bool frame
             = *marker >= 0xC0 && *marker <= 0xCF && *marker != 0xC4 && *marker != 0xC8 && *marker != 0xCC;
+        if (frame && *marker > 0xC2)
+            return std::nullopt;
         if (frame) {
             reader.skip(1); // sample precision
             auto height = reader.bigEndian(2);

@@ -11,7 +11,9 @@ namespace graphics {
 // that declares a giant size is refused before any memory is taken for it.
 //
 // PNG: the IHDR chunk, which must come first. JPEG: the first start-of-frame segment, found by
-// walking the segments from the start (a picture without one has no size). GIF: the logical screen
+// walking the segments from the start (a picture without one has no size); only baseline, extended
+// and progressive Huffman-coded frames count, as in web browsers (arithmetic-coded, lossless and
+// hierarchical JPEGs have no result). GIF: the logical screen
 // and every frame's descriptor; a frame that reaches beyond a width or height counts as that large,
 // wherever it is placed. Whether the picture's bytes reach its end marker is told as well (the
 // decoders show a picture cut short as far as it goes). A value type; any thread.

@@ -106,6 +106,18 @@ foundation::Data jpegDeclaring(std::uint32_t width, std::uint32_t height)
     return jpeg;
 }
 
+// The same picture marked as arithmetic-coded (its frame SOF9), which the decoder may spin on.
+foundation::Data arithmeticCoded(foundation::Data jpeg)
+{
+    for (std::size_t i = 2; i + 1 < jpeg.size(); ++i) {
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) {
+            jpeg[i + 1] = 0xC9;
+            break;
+        }
+    }
+    return jpeg;
+}
+
 foundation::Data gifDeclaring(std::uint32_t screenWidth, std::uint32_t screenHeight, std::uint32_t frameWidth,
     std::uint32_t frameHeight, std::uint32_t frameLeft = 0)
 {
@@ -191,6 +203,7 @@ TEST(ImageHeader, ReadsTheDeclaredSizeOfEachFormat)
         {"jpeg claiming 60000 x 60000", jpegDeclaring(60000, 60000), header(JPEG, 60000, 60000)},
         {"jpeg without its end", cut(jpeg, jpeg.size() - 2), header(JPEG, 3, 2, false)},
         {"jpeg without a frame", foundation::Data {0xFF, 0xD8, 0xFF, 0xD9}, std::nullopt},
+        {"arithmetic-coded jpeg", arithmeticCoded(jpeg), std::nullopt},
         {"gif", gif, header(GIF, 1, 1)},
         {"gif without its trailer", cut(gif, gif.size() - 1), header(GIF, 1, 1, false)},
         {"gif with a huge screen", gifDeclaring(30000, 30000, 1, 1), header(GIF, 30000, 30000)},

@@ -2,11 +2,11 @@
 
 #include "platform/foundation/Text.h"
 
+#include <fast_float/fast_float.h>
+
 #include <algorithm>
-#include <charconv>
 #include <cstring>
-#include <locale.h>
-#include <stdlib.h>
+#include <system_error>
 
 namespace json {
 
@@ -113,30 +113,14 @@ std::optional<std::string> CDataScanner::remainingString() const
 
 double CDataScanner::doubleValue(std::string_view text)
 {
-    // from_chars reads exactly the decimal form wanted, except that it also knows "inf" and "nan",
-    // which a number character set may hold the letters of.
+    // The conversion reads exactly the decimal form wanted, correctly rounded (to an infinity or zero
+    // beyond the double range), except that it also knows "inf" and "nan", which a number character
+    // set may hold the letters of.
     std::size_t afterSign = !text.empty() && text[0] == '-' ? 1 : 0;
     if (afterSign < text.size() && ((text[afterSign] | 0x20) == 'i' || (text[afterSign] | 0x20) == 'n'))
         return 0.0;
-
-    // Most numbers are short integers: up to 15 digits are exact in a double, no rounding to do.
-    std::uint64_t digits = 0;
-    std::size_t i = afterSign;
-    for (; i < text.size() && i - afterSign < 15 && text[i] >= '0' && text[i] <= '9'; ++i)
-        digits = digits * 10 + static_cast<std::uint64_t>(text[i] - '0');
-    if (i > afterSign && (i == text.size() || !std::strchr("0123456789.eE", text[i]))) {
-        double value = static_cast<double>(digits);
-        return afterSign ? -value : value;
-    }
-
     double value = 0.0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error == std::errc::result_out_of_range) {
-        // Beyond the double range: strtod gives the infinity or zero. It needs a terminated copy and
-        // the "C" locale's decimal point, whatever the process's locale is.
-        static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", nullptr);
-        return strtod_l(std::string(text.data(), end).c_str(), nullptr, cLocale);
-    }
+    auto [end, error] = fast_float::from_chars(text.data(), text.data() + text.size(), value);
     return error == std::errc() ? value : 0.0;
 }
 

@@ -1,12 +1,11 @@
 #pragma once
 
 #include "platform/foundation/Data.h"
+#include "json/ByteRuns.h"
 #include "json/CharacterSet.h"
 
-#include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -79,19 +78,8 @@ public:
     // carriage return.
     void skipWhitespace()
     {
-        const std::uint8_t* p = m_current;
-        while (p < m_end && isWhitespace(*p)) {
-            ++p;
-            // Indentation comes in runs of spaces: take them eight at a time.
-            while (m_end - p >= 8) {
-                if (std::uint64_t notSpaces = eightBytesAt(p) ^ 0x2020202020202020) {
-                    p += leadingZeroBytes(notSpaces);
-                    break;
-                }
-                p += 8;
-            }
-        }
-        m_current = p;
+        if (m_current < m_end && byteRuns::isWhitespace(*m_current))
+            m_current = byteRuns::endOfWhitespace(m_current + 1, m_end);
     }
     // The bytes from the cursor to the end as a string; none when they are not valid UTF-8.
     std::optional<std::string> remainingString() const;
@@ -100,23 +88,6 @@ public:
     void setDoubleCharacters(const CharacterSet& characters) { m_doubleCharacters = characters; }
 
 protected:
-    static constexpr bool isWhitespace(std::uint8_t byte)
-    {
-        return byte == ' ' || (byte >= '\t' && byte <= '\r');
-    }
-    // The eight bytes at `p` as one word, and the number of its zero bytes that come before the
-    // first non-zero one in memory order.
-    static std::uint64_t eightBytesAt(const std::uint8_t* p)
-    {
-        std::uint64_t word;
-        std::memcpy(&word, p, sizeof word);
-        return word;
-    }
-    static int leadingZeroBytes(std::uint64_t word)
-    {
-        return (std::endian::native == std::endian::little ? std::countr_zero(word) : std::countl_zero(word))
-            / 8;
-    }
     // The value of the longest leading part of `text` that reads as a decimal number (the form given
     // at `scanNumber`), 0.0 when none does. Overflow gives an infinity, underflow zero.
     static double doubleValue(std::string_view text);

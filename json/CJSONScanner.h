@@ -4,9 +4,10 @@
 #include "json/CDataScanner.h"
 #include "json/Value.h"
 
-#include <deque>
+#include <cstdint>
+#include <memory>
+#include <optional>
 #include <string_view>
-#include <vector>
 
 namespace json {
 
@@ -50,19 +51,23 @@ std::string_view messageForCode(CJSONScannerErrorCode code);
 // Arrays and dictionaries nest at most `kMaximumDepth` deep: one more level is no value, so the
 // innermost enclosing construct fails with its "could not scan a value" error.
 //
-// Made for one text and read once, on one thread. Besides the position the scanner keeps the
-// nesting depth and, for each depth, what has been read so far of the construct open there, so
-// that each array and dictionary is allocated once, at its final size, and each value is read in
-// place.
+// Made for one text and read once, on one thread. Each public reader builds its tree in an arena of
+// its own, which the value it gives owns: strings are decoded straight into the arena, and the
+// elements and members of the constructs still open wait on a stack of the scanner's until their
+// construct closes, when they move into the arena at their final size, once.
 class CJSONScanner : public CDataScanner {
 public:
     static constexpr std::size_t kMaximumDepth = 512;
+
+    CJSONScanner();
+    ~CJSONScanner() override;
 
     static std::unique_ptr<CJSONScanner> scannerWithData(std::shared_ptr<const foundation::Data> data);
 
     // Reads `data` as UTF-8, unless its first four bytes have the zero pattern of UTF-16 or UTF-32
     // text (either byte order; no byte-order mark is looked for): then the text is converted to
-    // UTF-8 first, and text that does not decode leaves the scanner with no bytes.
+    // UTF-8 first, and text that does not decode leaves the scanner with no bytes, as does a text of
+    // 4 GiB or more.
     void setData(std::shared_ptr<const foundation::Data> data) override;
 
     // Skips white space and reads a value of any kind, chosen by its first character. Stores no
@@ -81,34 +86,40 @@ public:
     bool scanNotQuoteCharactersIntoString(std::u16string* string);
 
 private:
-    // Reads what follows a backslash and appends the character it stands for.
-    std::optional<CJSONScannerErrorCode> scanEscapeSequence(std::u16string& string);
-    bool scanHexadecimalCodeUnit(char16_t& unit);
-    // Puts `value` into the value place, if there is one, and returns true.
-    template<class Alternative> bool give(Alternative&& value, Value* outObject);
-    // Reads a string constant as `scanJSONStringConstant` does, appending it to `string`.
-    bool appendStringConstant(std::u16string& string, foundation::Error* outError);
-
-    // What has been read so far of the array or dictionary open at one depth: its elements or
-    // member values, and the keys of the members one after another, with where each ends.
-    struct OpenConstruct {
-        std::vector<Value> values;
-        std::u16string keys;
-        std::vector<std::size_t> keyEnds;
-
-        void clear();
+    using Parts = Value::Parts;
+    // A member of a dictionary still open: its key, already in the arena, and its value.
+    struct PendingMember {
+        const char16_t* key;
+        std::uint32_t keyLength;
+        Parts value;
     };
-    // The construct open at the current depth.
-    OpenConstruct& openConstruct();
+    class PendingStack;
 
-    // Moves the position back to `location`, stores the error of `code` when there is a place for
-    // it, and returns false.
-    bool fail(CJSONScannerErrorCode code, std::size_t location, foundation::Error* outError);
+    // Starts a public read: a new arena and no failure yet.
+    void beginTree();
+    // Ends a public read: on failure the arena and everything pending go, and the error is stored
+    // when there is a place for it.
+    bool endTree(bool succeeded, foundation::Error* outError);
 
+    // The readers inside a tree. Each fills `out` only on success; on failure it moves the position
+    // back to where its construct began and records its error code.
+    bool readValue(Parts& out);
+    bool readDictionary(Parts& out);
+    bool readArray(Parts& out);
+    bool readString(Parts& out);
+    // A string constant's code units, into the arena after `headerBytes` of room for a header; the
+    // position is on the opening quote. Gives the start of the header and the number of units.
+    bool readStringUnits(std::size_t headerBytes, void*& header, std::uint32_t& length);
+    void readNumber(Parts& out);
+    bool readLiteral(std::string_view literal);
+
+    // Moves the position back to `location`, records `code` and returns false.
+    bool fail(CJSONScannerErrorCode code, const std::uint8_t* location);
+
+    Arena* m_arena = nullptr;
+    std::unique_ptr<PendingStack> m_pending;
     std::size_t m_depth = 0;
-    // One for each depth reached. A level keeps its storage for the next construct at that depth;
-    // a deque, so that growing it moves no level.
-    std::deque<OpenConstruct> m_openConstructs;
+    std::optional<CJSONScannerErrorCode> m_failure;
 };
 
 } // namespace json

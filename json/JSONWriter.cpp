@@ -115,7 +115,7 @@ void writeValue(const Value& value, std::string& out)
         writeNumber(*value.number(), out);
         return;
     case Value::Kind::String:
-        writeString(*value.string(), out);
+        writeString(*value.stringView(), out);
         return;
     case Value::Kind::Array:
         writeArray(*value.array(), out);

@@ -146,6 +146,21 @@ TEST(CDataScanner, SkipsTheSixAsciiWhiteSpaceCharactersOnly)
         scanner->skipWhitespace();
         EXPECT_EQ(scanner->scanLocation(), c.stop);
     }
+
+    // White space is skipped many bytes at a time: runs of every length around those widths, of
+    // every white-space character, ending on a byte just outside the set or at the end.
+    const std::string_view white = " \t\n\v\f\r";
+    for (std::size_t length = 0; length < 40; ++length) {
+        std::string run;
+        for (std::size_t i = 0; i < length; ++i)
+            run += white[(i * 5 + length) % white.size()];
+        for (std::string_view after : {"X", "\x08", "\x0E", "\x1F", "!", "\x85", ""}) {
+            SCOPED_TRACE(testing::Message() << length << " then " << testing::PrintToString(after));
+            auto scanner = scannerOver(run + std::string(after) + "   ");
+            scanner->skipWhitespace();
+            EXPECT_EQ(scanner->scanLocation(), after.empty() ? length + 3 : length);
+        }
+    }
 }
 
 TEST(CDataScanner, ReadsTheLeadingNumberOfARunOfNumberCharacters)

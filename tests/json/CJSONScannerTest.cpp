@@ -1,4 +1,5 @@
 #include "json/CJSONScanner.h"
+#include "platform/foundation/Text.h"
 #include "tests/json/ValuePrinting.h"
 #include "json/CJSONDeserializer.h"
 #include "json/JSONWriter.h"
@@ -6,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 
 using namespace json;
 using foundation::Data;
@@ -301,18 +303,129 @@ TEST(CJSONScanner, TakesRawBytesInsideStringsAndReplacesBadUtf8)
 
 TEST(CJSONScanner, FindsTheEndOfStringsOfEveryLength)
 {
-    // Runs are searched eight bytes at a time: put the quote, a backslash and a non-ASCII byte at
-    // every offset around a word boundary.
-    for (std::size_t length = 0; length < 20; ++length) {
+    // Runs are searched and copied many bytes at a time: put the quote, a backslash, each length of
+    // UTF-8 sequence and the end of the text at every offset around those widths, in values and keys.
+    const std::pair<std::string_view, std::u16string_view> sequences[]
+        = {{"\xC3\xA9", u"\u00E9"}, {"\xE2\x82\xAC", u"\u20AC"}, {"\xF0\x9F\x98\x80", u"\U0001F600"},
+            {"\xE2\x82", u"\uFFFD"}, {"\\n", u"\n"}, {"\\u00e9", u"\u00E9"}};
+    for (std::size_t length = 0; length < 48; ++length) {
         SCOPED_TRACE(length);
-        std::string ascii(length, 'a');
-        EXPECT_EQ(readString("\"" + ascii + "\""), std::u16string(length, u'a'));
-        EXPECT_EQ(readString("\"" + ascii + "\\n" + ascii + "\""),
-            std::u16string(length, u'a') + u"\n" + std::u16string(length, u'a'));
-        EXPECT_EQ(readString("\"" + ascii + "\xC3\xA9" + ascii + "\""),
-            std::u16string(length, u'a') + u"\u00E9" + std::u16string(length, u'a'));
+        const std::string ascii(length, 'a');
+        const std::u16string units(length, u'a');
+        EXPECT_EQ(readString("\"" + ascii + "\""), units);
+        for (const auto& [bytes, decoded] : sequences) {
+            SCOPED_TRACE(testing::PrintToString(bytes));
+            EXPECT_EQ(readString("\"" + ascii + std::string(bytes) + ascii + "\""),
+                units + std::u16string(decoded) + units);
+            std::optional<Value> value = CJSONDeserializer().deserialize(
+                dataFromString("{\"" + ascii + std::string(bytes) + "\":1}"), nullptr);
+            ASSERT_TRUE(value && value->dictionary());
+            EXPECT_NE(value->dictionary()->find(units + std::u16string(decoded)), nullptr);
+        }
         EXPECT_EQ(read("\"" + ascii), "error -15");
+        EXPECT_EQ(read("[\"" + ascii + "\xC3"), "error -8");
     }
+}
+
+TEST(CJSONScanner, ReadsEveryNumberToTheNearestDouble)
+{
+    // The C library's conversion is exact: it is the measure. Numbers of up to 19 significant digits
+    // take a shorter way than longer ones; halfway cases, the ends of the range and subnormals are
+    // where a conversion that is not exact shows.
+    const std::string_view numbers[] = {
+        "-65.613616999999977",
+        "43.420273000000009",
+        "0.1",
+        "0.30000000000000004",
+        "1e23",
+        "8.98846567431158e307",
+        "9007199254740993",
+        "9007199254740992",
+        "9007199254740995",
+        "18446744073709551615",
+        "18446744073709551616",
+        "1234567890123456789",
+        "12345678901234567890",
+        "123456789012345678901234567890",
+        "1.7976931348623157e308",
+        "1.7976931348623158e308",
+        "1.7976931348623159e308",
+        "2.2250738585072011e-308",
+        "2.2250738585072014e-308",
+        "4.9406564584124654e-324",
+        "2.4703282292062327e-324",
+        "2.4703282292062328e-324",
+        "1e-320",
+        "3.14159265358979323846264338327950288",
+        "7.2057594037927933e16",
+        "0.000000000000000000000000000000000000000001",
+        "100000000000000000000000000000000000000000",
+        "1.00000000000000011102230246251565404236316680908203125",
+        "1.00000000000000011102230246251565404236316680908203124",
+        "1.00000000000000011102230246251565404236316680908203126",
+        "123456.789e-5",
+        "5e-1",
+        "25e-1",
+        "1e22",
+        "1e-22",
+        "4503599627370497.5",
+        "-0",
+        "-0.0e10",
+        "0e999",
+    };
+    for (std::string_view number : numbers) {
+        SCOPED_TRACE(number);
+        const double expected = std::strtod(std::string(number).c_str(), nullptr);
+        for (const std::string& text :
+            {std::string(number), "[" + std::string(number) + "]", "{\"n\": " + std::string(number) + " }"}) {
+            std::optional<Value> value = CJSONDeserializer().deserialize(dataFromString(text), nullptr);
+            ASSERT_TRUE(value);
+            const Value* read = value->isArray() ? &value->array()->front()
+                : value->isDictionary()          ? value->dictionary()->find("n")
+                                                 : &*value;
+            ASSERT_TRUE(read->isNumber());
+            EXPECT_EQ(std::signbit(*read->number()), std::signbit(expected));
+            EXPECT_EQ(*read->number(), expected);
+        }
+    }
+    const std::string manyDigits = "0." + std::string(800, '3') + "e1";
+    EXPECT_EQ(CJSONDeserializer().deserialize(dataFromString(manyDigits), nullptr)->number(),
+        std::strtod(manyDigits.c_str(), nullptr));
+}
+
+TEST(CJSONScanner, ReadsTextsOfManyAndLargeParts)
+{
+    // A tree is built in blocks of memory taken as it grows: long strings that outgrow the block they
+    // began in, many strings and large arrays and dictionaries each in their right place.
+    std::string longText, keys;
+    std::u16string longUnits;
+    for (int i = 0; i < 20000; ++i) {
+        longText += "plain text \\\" caf\xC3\xA9 \\u20ac \xF0\x9F\x98\x80 ";
+        longUnits += u"plain text \" caf\u00E9 \u20AC \U0001F600 ";
+    }
+    std::string text = "{\"long\":\"" + longText + "\",\"numbers\":[";
+    for (int i = 0; i < 50000; ++i)
+        text += std::to_string(i) + ".5,";
+    text += "\"end\"],\"members\":{";
+    for (int i = 0; i < 5000; ++i)
+        text += "\"key " + std::to_string(i) + "\":\"value " + std::to_string(i) + "\",";
+    text += "\"last\":\"" + longText + "\"}}";
+
+    std::optional<Dictionary> read
+        = CJSONDeserializer().deserializeAsDictionary(dataFromString(text), nullptr);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(*read->find("long")->stringView(), longUnits);
+    const Array& numbers = *read->find("numbers")->array();
+    ASSERT_EQ(numbers.size(), 50001u);
+    for (int i = 0; i < 50000; ++i)
+        ASSERT_EQ(numbers[static_cast<std::size_t>(i)].number(), i + 0.5);
+    EXPECT_EQ(*numbers.back().string(), u"end");
+    const Dictionary& members = *read->find("members")->dictionary();
+    ASSERT_EQ(members.size(), 5001u);
+    for (int i = 0; i < 5000; i += 7)
+        ASSERT_EQ(*members.find("key " + std::to_string(i))->string(),
+            foundation::utf8ToUtf16("value " + std::to_string(i)));
+    EXPECT_EQ(*members.find("last")->string(), longUnits);
 }
 
 TEST(CJSONScanner, BoundsNestingAt512Levels)

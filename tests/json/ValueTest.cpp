@@ -101,6 +101,67 @@ TEST(Dictionary, PartsOfATreeOutliveIt)
     EXPECT_EQ(compactJSON(*keptByMove.dictionary()->find("more")), R"({"a":[1]})");
 }
 
+TEST(Value, CopiesOwnTheirOwnTreeAndMovesHandTheTreeOver)
+{
+    std::optional<Value> reply = CJSONDeserializer().deserialize(
+        foundation::dataFromString(R"({"s":"text","a":[1,"two",{"k":"v"}],"d":{"e":[]},"n":null})"), nullptr);
+    ASSERT_TRUE(reply);
+    const std::string written = compactJSON(*reply);
+    const Dictionary& dictionary = *reply->dictionary();
+
+    Value string = *dictionary.find("s");
+    Value array = *dictionary.find("a");
+    Array elements = *dictionary.find("a")->array();
+    Dictionary inner = *dictionary.find("d")->dictionary();
+    Value whole = *reply;
+    Value assigned(u"to be replaced");
+    assigned = whole;
+    const Value& same = assigned;
+    assigned = same; // itself: stays as it is
+    reply.reset();
+
+    EXPECT_EQ(*string.string(), u"text");
+    EXPECT_EQ(compactJSON(array), R"([1,"two",{"k":"v"}])");
+    EXPECT_EQ(compactJSON(Value(elements)), R"([1,"two",{"k":"v"}])");
+    EXPECT_EQ(compactJSON(Value(inner)), R"({"e":[]})");
+    EXPECT_EQ(compactJSON(whole), written);
+    EXPECT_EQ(compactJSON(assigned), written);
+    EXPECT_EQ(assigned, whole);
+
+    Value moved = std::move(whole);
+    EXPECT_TRUE(whole.isNull()); // a moved-from value is null
+    EXPECT_EQ(compactJSON(moved), written);
+    Array movedElements = std::move(elements);
+    EXPECT_TRUE(elements.empty());
+    EXPECT_EQ(movedElements.size(), 3u);
+    moved = Value(std::move(movedElements));
+    EXPECT_EQ(compactJSON(moved), R"([1,"two",{"k":"v"}])");
+}
+
+TEST(Value, AStringIsTheSameStringEachTimeForAsLongAsItsTree)
+{
+    std::optional<Value> reply = CJSONDeserializer().deserialize(
+        foundation::dataFromString(R"({"text":"caf\u00e9","empty":"","list":["x"]})"), nullptr);
+    ASSERT_TRUE(reply);
+    const Value* text = reply->dictionary()->find("text");
+    const std::u16string* first = text->string();
+    EXPECT_EQ(*first, u"caf\u00E9");
+    EXPECT_EQ(text->string(), first);
+    EXPECT_EQ(*text->stringView(), std::u16string_view(*first));
+    EXPECT_EQ(*reply->dictionary()->find("empty")->string(), u"");
+    EXPECT_EQ(reply->dictionary()->find("list")->stringView(), std::nullopt);
+
+    // Moving the owner moves the tree, not the strings in it.
+    Value owner = std::move(*reply);
+    reply.reset();
+    EXPECT_EQ(owner.dictionary()->find("text")->string(), first);
+    EXPECT_EQ(*first, u"caf\u00E9");
+
+    const Value standalone(std::u16string(u"standalone"));
+    EXPECT_EQ(*standalone.string(), u"standalone");
+    EXPECT_EQ(Value(std::u16string_view()).string()->size(), 0u);
+}
+
 TEST(Dictionary, EqualityIgnoresTheOrderOfMembers)
 {
     const Dictionary ab {{u"a", Value(1.0)}, {u"b", Value(u"x")}};
